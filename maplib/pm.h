@@ -136,7 +136,9 @@ private:
 };
 
 // A whole image: rows row pointers into one block (pm_allocarray layout).
-// Adopts the arrays the whole-image readers return.
+// Adopts the arrays the whole-image readers return. Call the reader in a
+// statement of its own first: in Array(read(&cols, &rows), cols, rows) the
+// sizes may be read before the reader sets them.
 template <class T>
 class Array {
 public:

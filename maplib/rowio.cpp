@@ -73,7 +73,12 @@ unsigned header_uint(FILE* in, const char* what) {
         c = getc_unlocked(in);
     }
     if (c != EOF && !is_space(c) && c != '#') pm_error("junk in the header after the %s", what);
-    if (c == '#') ungetc(c, in);  // a comment right after the number
+    // A comment right after the last number ends with the newline that
+    // separates the header from the raster.
+    while (c == '#') {
+        do c = getc_unlocked(in);
+        while (c != EOF && c != '\n' && c != '\r');
+    }
     return static_cast<unsigned>(v);
 }
 

@@ -423,7 +423,7 @@ TEST_F(Lib, BitReaderTakesBytesOnlyWhenNeeded) {
     std::fclose(f);
 
     // a read that needs no new byte leaves the stream where it was
-    f = input("ðB");
+    f = input("\xF0\x42");
     r = pm_bitinit(f, "r");
     EXPECT_EQ(pm_bitread(r, 3, &v), 1);
     EXPECT_EQ(v, 7u);

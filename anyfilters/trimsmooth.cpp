@@ -1,0 +1,352 @@
+// trimsmooth: alpha-trimmed mean, optimal estimation or edge enhancement of an
+// any-map over hexagonal sub-areas of each 3x3 neighbourhood.
+// The 3x3 block is resampled into seven hexagons (a centre one and its six
+// neighbours in a hexagonal tiling) of the given radius. The exact overlap of
+// each hexagon with each pixel square is found once; the overlaps, the sample
+// scale and the filter's weights are folded into integer tables, so that each
+// pixel costs only lookups, additions, comparisons and shifts. Sub-area values
+// carry 8 fractional bits. Color maps are filtered channel by channel; the
+// output always has maxval 65535.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "maplib/pnm.h"
+
+constexpr char usage[] =
+    "alpha radius pnmfile\n"
+    " 0.0 <= alpha <= 0.5 for alpha trimmed mean -or- \n"
+    " 1.0 <= alpha <= 2.0 for optimal estimation -or- \n"
+    " -0.1 >= alpha >= -0.9 for edge enhancement\n"
+    " 0.3333 <= radius <= 1.0 specify effective radius\n";
+
+constexpr xelval out_maxval = 65535;
+
+namespace {
+
+constexpr int n_samples = 65536;
+constexpr int trim_size = 524288;
+// Kind 5: S >> 6 stays below 7 * 65535 * 4 + a few rounding units, and
+// (h - m) >> 6 within +-65535 * 4.
+constexpr int div7_size = 1834987;
+constexpr int sq_low = -262141;
+constexpr int sq_high = 262140;
+
+struct Tables {
+    std::array<std::array<std::int32_t, n_samples>, 11> w;  // w[k - 1] is Wk
+    std::array<std::int32_t, trim_size> trim;
+    std::array<std::int32_t, div7_size> div7;
+    std::array<std::int32_t, sq_high - sq_low + 1> sq;  // sq[d - sq_low]
+    std::int64_t nv;
+};
+
+// ---- Geometry: exact area of a convex polygon clipped to a unit square ----
+
+struct Point {
+    double x, y;
+};
+
+// Keeps the part of a convex polygon on the side of one axis-parallel line.
+// axis 0 clips x, 1 clips y; keep_below keeps coordinates <= limit.
+int clip(const Point* in, int n, Point* out, int axis, double limit, bool keep_below) {
+    auto coord = [axis](const Point& p) { return axis == 0 ? p.x : p.y; };
+    auto inside = [&](const Point& p) { return keep_below ? coord(p) <= limit : coord(p) >= limit; };
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        const Point& a = in[i];
+        const Point& b = in[(i + 1) % n];
+        const bool ia = inside(a), ib = inside(b);
+        if (ia) out[m++] = a;
+        if (ia != ib) {
+            const double t = (limit - coord(a)) / (coord(b) - coord(a));
+            out[m++] = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+        }
+    }
+    return m;
+}
+
+double polygon_area(const Point* p, int n) {
+    double twice = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const Point& a = p[i];
+        const Point& b = p[(i + 1) % n];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return std::fabs(twice) / 2.0;
+}
+
+// Area shared by pixel (px, py) and the hexagon of size r centred at (hx, hy).
+double overlap(int px, int py, double hx, double hy, double r) {
+    // Each clip adds at most one vertex to a convex polygon: 6 + 4 at most.
+    Point a[12] = {
+        {hx, hy + 0.5773502692 * r},       {hx - r / 2, hy + 0.2886751346 * r},
+        {hx - r / 2, hy - 0.2886751346 * r}, {hx, hy - 0.5773502692 * r},
+        {hx + r / 2, hy - 0.2886751346 * r}, {hx + r / 2, hy + 0.2886751346 * r},
+    };
+    Point b[12];
+    int n = 6;
+    n = clip(a, n, b, 0, px - 0.5, false);
+    n = clip(b, n, a, 0, px + 0.5, true);
+    n = clip(a, n, b, 1, py - 0.5, false);
+    n = clip(b, n, a, 1, py + 0.5, true);
+    return n < 3 ? 0.0 : polygon_area(a, n);
+}
+
+// ---- Per-pixel rules ----
+
+// Neighbourhood order: centre, left, below-left, below, below-right, right,
+// above-right, above, above-left.
+struct Hood {
+    int c, l, bl, b, br, r, ar, a, al;
+};
+
+struct Areas {
+    std::int32_t v[7];  // v[0] is the centre sub-area
+    std::int32_t sum;
+};
+
+inline Areas sub_areas(const Tables& t, const Hood& n) {
+    const auto& w = t.w;
+    Areas s;
+    const std::int32_t lower = w[0][n.c] + w[1][n.b];
+    const std::int32_t upper = w[0][n.c] + w[1][n.a];
+    s.v[0] = w[4][n.c] + w[5][n.b] + w[6][n.a];
+    s.v[1] = w[7][n.c] + w[8][n.br] + w[9][n.r] + w[10][n.ar];
+    s.v[2] = w[7][n.c] + w[8][n.bl] + w[9][n.l] + w[10][n.al];
+    s.v[3] = lower + w[2][n.br] + w[3][n.r];
+    s.v[4] = lower + w[2][n.bl] + w[3][n.l];
+    s.v[5] = upper + w[2][n.ar] + w[3][n.r];
+    s.v[6] = upper + w[2][n.al] + w[3][n.l];
+    s.sum = s.v[0] + s.v[1] + s.v[2] + s.v[3] + s.v[4] + s.v[5] + s.v[6];
+    return s;
+}
+
+inline void order(std::int32_t& a, std::int32_t& b) {
+    const std::int32_t lo = std::min(a, b);
+    b = std::max(a, b);
+    a = lo;
+}
+
+// Sorts seven values ascending with a 16-comparator network.
+inline void sort7(std::int32_t* v) {
+    order(v[0], v[6]); order(v[2], v[3]); order(v[4], v[5]);
+    order(v[0], v[2]); order(v[1], v[4]); order(v[3], v[6]);
+    order(v[0], v[1]); order(v[2], v[5]); order(v[3], v[4]);
+    order(v[1], v[2]); order(v[4], v[6]);
+    order(v[2], v[3]); order(v[4], v[5]);
+    order(v[1], v[2]); order(v[3], v[4]); order(v[5], v[6]);
+}
+
+// Rounding in the tables can carry a result a unit past the top sample.
+inline xelval clamp_sample(std::int32_t v) {
+    return static_cast<xelval>(std::clamp(v, std::int32_t{0}, std::int32_t{out_maxval}));
+}
+
+xelval rule_mean(const Tables&, Areas s) { return clamp_sample(s.sum >> 8); }
+
+xelval rule_trim1(const Tables& t, Areas s) {
+    std::int32_t lo = s.v[0], hi = s.v[0];
+    for (int i = 1; i < 7; ++i) {
+        lo = std::min(lo, s.v[i]);
+        hi = std::max(hi, s.v[i]);
+    }
+    return clamp_sample((s.sum - t.trim[(hi + lo) >> 8]) >> 8);
+}
+
+xelval rule_trim2(const Tables& t, Areas s) {
+    sort7(s.v);
+    return clamp_sample((s.sum - s.v[6] - s.v[0] - t.trim[(s.v[5] + s.v[1]) >> 8]) >> 8);
+}
+
+xelval rule_trim3(const Tables& t, Areas s) {
+    sort7(s.v);
+    return clamp_sample(
+        (s.sum - s.v[6] - s.v[5] - s.v[0] - s.v[1] - t.trim[(s.v[4] + s.v[2]) >> 8]) >> 8);
+}
+
+xelval rule_edge(const Tables&, Areas s) {
+    if (s.sum < 0) return 0;
+    return static_cast<xelval>(std::min(s.sum >> 8, std::int32_t{out_maxval}));
+}
+
+xelval rule_optimal(const Tables& t, Areas s) {
+    const std::int32_t m = t.div7[s.sum >> 6];
+    std::int64_t spread = 0;
+    for (int i = 0; i < 7; ++i) spread += t.sq[((s.v[i] - m) >> 6) - sq_low];
+    std::int64_t result;
+    if (spread == 0) {
+        result = s.v[0];
+    } else {
+        result = m + spread * (s.v[0] - m) / (spread + t.nv);
+    }
+    if (result < 0) result = 0;
+    return static_cast<xelval>(std::min<std::int64_t>((result + 128) >> 8, out_maxval));
+}
+
+using Rule = xelval (*)(const Tables&, Areas);
+
+// Filters one row; the rule is a template argument so that it inlines.
+template <Rule rule>
+void filter_row(const Tables& t, const xel* above, const xel* cur, const xel* below, xel* out,
+                int cols, bool color) {
+    for (int x = 0; x < cols; ++x) {
+        const int xl = x > 0 ? x - 1 : x;
+        const int xr = x + 1 < cols ? x + 1 : x;
+        if (color) {
+            const Hood r{cur[x].r,    cur[xl].r, below[xl].r, below[x].r, below[xr].r,
+                         cur[xr].r,   above[xr].r, above[x].r, above[xl].r};
+            const Hood g{cur[x].g,    cur[xl].g, below[xl].g, below[x].g, below[xr].g,
+                         cur[xr].g,   above[xr].g, above[x].g, above[xl].g};
+            const Hood b{cur[x].b,    cur[xl].b, below[xl].b, below[x].b, below[xr].b,
+                         cur[xr].b,   above[xr].b, above[x].b, above[xl].b};
+            out[x] = {rule(t, sub_areas(t, r)), rule(t, sub_areas(t, g)), rule(t, sub_areas(t, b))};
+        } else {
+            const Hood b{cur[x].b,    cur[xl].b, below[xl].b, below[x].b, below[xr].b,
+                         cur[xr].b,   above[xr].b, above[x].b, above[xl].b};
+            out[x] = {0, 0, rule(t, sub_areas(t, b))};
+        }
+    }
+}
+
+using RowFilter = void (*)(const Tables&, const xel*, const xel*, const xel*, xel*, int, bool);
+
+// Indexed by filter kind.
+constexpr RowFilter row_filters[6] = {
+    filter_row<rule_mean>, filter_row<rule_trim1>, filter_row<rule_trim2>,
+    filter_row<rule_trim3>, filter_row<rule_edge>,  filter_row<rule_optimal>,
+};
+
+// Chooses the kind and fills the tables; returns the kind.
+int setup(Tables& t, double alpha, double radius, double scale) {
+    int kind;
+    double f = 0.0;
+    double wc, wo;
+    if (alpha >= 0.0 && alpha < 1.0) {
+        // The weight left after trimming 2f values.
+        const double d = 1.0 + 12.0 * (0.5 - alpha);
+        wc = wo = scale / d;
+        if (alpha == 0.0) {
+            kind = 0;
+        } else if (alpha < 1.0 / 6.0) {
+            kind = 1;
+            f = (7.0 - d) / 2.0;
+        } else if (alpha < 1.0 / 3.0) {
+            kind = 2;
+            f = (5.0 - d) / 2.0;
+        } else {
+            kind = 3;
+            f = (3.0 - d) / 2.0;
+        }
+    } else if (alpha < 0.0) {
+        kind = 4;
+        const double a = -alpha;
+        wo = -a * scale / (7.0 * (1.0 - a));
+        wc = scale / (1.0 - a) + wo;
+    } else {
+        kind = 5;
+        wc = wo = scale;
+        const auto n = static_cast<std::int64_t>((alpha - 1.0) * 65535.0);
+        t.nv = n * n / 8;
+    }
+
+    const double r = radius;
+    const double dy = 3.0 * r / std::sqrt(12.0);
+    const double q = r * dy;
+    struct Piece {
+        int px, py;
+        double hx, hy, weight;
+    };
+    const Piece pieces[11] = {
+        {0, 0, r / 2, dy, wo},  {0, 1, r / 2, dy, wo}, {1, 1, r / 2, dy, wo}, {1, 0, r / 2, dy, wo},
+        {0, 0, 0, 0, wc},       {0, 1, 0, 0, wc},      {0, -1, 0, 0, wc},     {0, 0, r, 0, wo},
+        {1, 1, r, 0, wo},       {1, 0, r, 0, wo},      {1, -1, r, 0, wo},
+    };
+    for (int k = 0; k < 11; ++k) {
+        const Piece& p = pieces[k];
+        const double ak = overlap(p.px, p.py, p.hx, p.hy, r) / q * p.weight;
+        for (int v = 0; v < n_samples; ++v)
+            t.w[k][v] = static_cast<std::int32_t>((ak * v) * 256.0 + 0.5);
+    }
+    for (int i = 0; i < trim_size; ++i) t.trim[i] = static_cast<std::int32_t>((f * i) * 256.0 + 0.5);
+
+    if (kind == 5) {
+        for (std::int64_t i = 0; i < div7_size; ++i) t.div7[i] = static_cast<std::int32_t>(64 * i / 7);
+        for (std::int64_t d = sq_low; d <= sq_high; ++d)
+            t.sq[d - sq_low] = static_cast<std::int32_t>(d * d / 64);
+        // The weights are not negative here, so the largest sub-area comes
+        // from the largest samples; it must keep every index in its table.
+        std::int32_t top = 0;
+        const int v = n_samples - 1;
+        top = std::max(top, t.w[4][v] + t.w[5][v] + t.w[6][v]);
+        top = std::max(top, t.w[7][v] + t.w[8][v] + t.w[9][v] + t.w[10][v]);
+        top = std::max(top, t.w[0][v] + t.w[1][v] + t.w[2][v] + t.w[3][v]);
+        if ((7 * top) >> 6 >= div7_size || (top >> 6) - sq_low >= sq_high - sq_low + 1)
+            pm_error("internal error: sub-area values exceed the tables");
+    }
+    return kind;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    pnm_init(&argc, argv);
+    if (argc != 3 && argc != 4) pm_usage(usage);
+
+    double alpha, radius;
+    if (std::sscanf(argv[1], "%lf", &alpha) != 1 || std::isnan(alpha)) pm_usage(usage);
+    if (std::sscanf(argv[2], "%lf", &radius) != 1 || std::isnan(radius)) pm_usage(usage);
+    if ((alpha > -0.1 && alpha < 0.0) || (alpha > 0.5 && alpha < 1.0))
+        pm_error("Alpha must be in range 0.0 <= alpha <= 0.5 for alpha trimmed mean");
+    if (alpha > 2.0) pm_error("Alpha must be in range 1.0 <= alpha <= 2.0 for optimal estimation");
+    if (alpha < -0.9) pm_error("Alpha must be in range -0.9 <= alpha <= -0.1 for edge enhancement");
+    if (radius < 0.333 || radius > 1.0)
+        pm_error("Radius must be in range 0.333333333 <= radius <= 1.0");
+
+    FILE* in = argc == 4 ? pm_openr(argv[3]) : stdin;
+
+    int cols, rows, format;
+    xelval maxval;
+    pnm_readpnminit(in, &cols, &rows, &maxval, &format);
+    const double scale = 65535.0 / maxval;
+
+    // About 14 MB: static so that they are not allocated, and the kind-5
+    // tables cost nothing unless filled.
+    static Tables tables;
+    const int kind = setup(tables, alpha, radius, scale);
+
+    const int type = maplib::format_type(format);
+    const bool color = type == PPM_TYPE;
+    int out_format = color ? PPM_TYPE : PGM_TYPE;
+    if (type == PBM_TYPE) {
+        pm_message("promoting file to PGM");
+        out_format = RPGM_FORMAT;
+    }
+    pnm_writepnminit(stdout, cols, rows, out_maxval, out_format, 0);
+
+    maplib::Row<xel> ring[3] = {maplib::Row<xel>(cols), maplib::Row<xel>(cols), maplib::Row<xel>(cols)};
+    maplib::Row<xel> outrow(cols);
+    auto read_row = [&](xel* row) {
+        pnm_readpnmrow(in, row, cols, maxval, format);
+        if (!color && type != PGM_TYPE) pnm_promoteformatrow(row, cols, maxval, format, maxval, RPGM_FORMAT);
+    };
+
+    const RowFilter filter = row_filters[kind];
+    // Row y lives in ring[y % 3]; past the top and bottom the current row
+    // stands in for the missing one.
+    for (int y = 0; y < rows; ++y) {
+        xel* cur = ring[y % 3];
+        if (y == 0) read_row(cur);
+        xel* above = y > 0 ? ring[(y - 1) % 3].data() : cur;
+        xel* below = cur;
+        if (y + 1 < rows) {
+            below = ring[(y + 1) % 3];
+            read_row(below);
+        }
+        filter(tables, above, cur, below, outrow, cols, color);
+        pnm_writepnmrow(stdout, outrow, cols, out_maxval, out_format, 0);
+    }
+    pm_close(in);
+    return 0;
+}

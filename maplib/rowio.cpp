@@ -109,7 +109,7 @@ void check_format(int format, int max_type) {
     const int type = format_type(format);
     if (type == 0) pm_error("bad format code 0x%x", static_cast<unsigned>(format));
     if (type > max_type) {
-        if (max_type == PBM_TYPE) pm_error("input is not a bit map (PBM)");
+        if (max_type == PBM_TYPE) pm_error("input not in PBM format");
         pm_error("input is a color map (PPM) where a gray map (PGM) or bit map (PBM) is needed");
     }
 }

@@ -59,7 +59,7 @@ TEST(Despeckle, Cases) {
         {"empty map", {}, pbm(0, 0, {}), pbm(0, 0, {}), "", 0},
         {"three arguments", {"-1", "a", "b"}, black_dot, "", usage, 1},
         {"missing file", {"-1", "/nonexistent/a"}, "", "", "despeckle: /nonexistent/a: No such file or directory\n", 1},
-        {"gray map refused", {}, pgm(1, 1, 1, {0}), "", "despeckle: input is not a bit map (PBM)\n", 1},
+        {"gray map refused", {}, pgm(1, 1, 1, {0}), "", "despeckle: input not in PBM format\n", 1},
     };
     for (const Case& c : cases) {
         const Result r = run_tool("despeckle", c.args, c.in);

@@ -124,7 +124,7 @@ TEST(Dotenlarge, Cases) {
          "dotenlarge: scale 100000 makes the 30000 x 0 bit map too large\n", 1},
         {"output height overflows", {"1073741824"}, pbm(0, 2, {}), "",
          "dotenlarge: scale 1073741824 makes the 0 x 2 bit map too large\n", 1},
-        {"gray map refused", {"2"}, pgm(1, 1, 255, {0}), "", "dotenlarge: input is not a bit map (PBM)\n", 1},
+        {"gray map refused", {"2"}, pgm(1, 1, 255, {0}), "", "dotenlarge: input not in PBM format\n", 1},
         {"missing file", {"2", "/nonexistent/x.pbm"}, "", "", "dotenlarge: /nonexistent/x.pbm: No such file or directory\n", 1},
     };
     for (const Case& c : cases) {

@@ -60,7 +60,7 @@ TEST(Pagepreview, Cases) {
         {"too long for -bbonly", {"-bbonlyx"}, dot, "", usage, 1},
         {"surplus argument", {"-", "more"}, dot, "", usage, 1},
         {"surplus after -bbonly", {"-bbonly", "-", "more"}, dot, "", usage, 1},
-        {"gray map refused", {}, pgm(1, 1, 1, {0}), "", "pagepreview: input is not a bit map (PBM)\n", 1},
+        {"gray map refused", {}, pgm(1, 1, 1, {0}), "", "pagepreview: input not in PBM format\n", 1},
     };
     for (const Case& c : cases) {
         const Result r = run_tool("pagepreview", c.args, c.in);

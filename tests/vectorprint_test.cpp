@@ -78,7 +78,7 @@ TEST(Vectorprint, Cases) {
         {"negative resolution", {"-dpi", "-72"}, small, "",
          "vectorprint: resolution must be a positive number, not -72\n", 1},
         {"resolution nan", {"-dpi", "nan"}, small, "", "vectorprint: resolution must be a positive number, not nan\n", 1},
-        {"bad magic", {}, "P2\n1 1\n1\n0\n", "", "vectorprint: input is not a bit map (PBM)\n", 1},
+        {"bad magic", {}, "P2\n1 1\n1\n0\n", "", "vectorprint: input not in PBM format\n", 1},
     };
     for (const Case& c : cases) {
         const Result r = run_tool("vectorprint", c.args, c.in);

@@ -18,6 +18,7 @@ struct ColorRecord {
     pixel color;
     gray level;  // the intensity, then the rank
     int count;
+    long exact;  // 1000 times the intensity, to order colors whose level ties
 };
 
 }  // namespace
@@ -52,17 +53,21 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < ncolors; ++i) {
         const colorhist_item& h = hist.get()[i];
         const double intensity = 0.299 * h.color.r + 0.587 * h.color.g + 0.114 * h.color.b;
-        records.push_back({h.color, static_cast<gray>(intensity), h.value});
+        const long exact = 299L * h.color.r + 587L * h.color.g + 114L * h.color.b;
+        records.push_back({h.color, static_cast<gray>(intensity), h.value, exact});
     }
     hist.reset();
 
-    // Equal keys keep the order in which the colors first appear.
+    // The truncated intensity can tie a brighter gray (254 * 0.299 + ... comes
+    // out just below 254) with a darker one; the exact sum breaks such ties.
+    // Other ties keep the order in which the colors first appear.
     if (by_frequency) {
         std::stable_sort(records.begin(), records.end(),
                          [](const ColorRecord& x, const ColorRecord& y) { return x.count < y.count; });
     } else {
-        std::stable_sort(records.begin(), records.end(),
-                         [](const ColorRecord& x, const ColorRecord& y) { return x.level < y.level; });
+        std::stable_sort(records.begin(), records.end(), [](const ColorRecord& x, const ColorRecord& y) {
+            return x.level != y.level ? x.level < y.level : x.exact < y.exact;
+        });
     }
     for (std::size_t i = 0; i < records.size(); ++i) records[i].level = static_cast<gray>(i);
 

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+using namespace testing_tools;
+
+namespace {
+
+const std::string usage = "usage: border [-white|-black] [-l#] [-r#] [-t#] [-b#] [pnmfile]\n";
+
+struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string in, out, err;
+    int status;
+};
+
+TEST(Border, Cases) {
+    const std::string g = pgm(2, 1, 9, {3, 4});
+    const std::string c = ppm(1, 1, 200, {1, 2, 3});
+    const std::string bits = pbm(2, 2, {1, 0, 0, 1});
+    const Case cases[] = {
+        {"no options copies", {}, g, g, "", 0},
+        {"plain input written raw", {}, pgm(2, 1, 9, {3, 4}, true), g, "", 0},
+        {"left and right", {"-l1", "-r2"}, g, pgm(5, 1, 9, {0, 3, 4, 0, 0}), "", 0},
+        {"top and bottom", {"-t1", "-b1"}, g, pgm(2, 3, 9, {0, 0, 3, 4, 0, 0}), "", 0},
+        {"all four, white gray", {"-white", "-l1", "-r1", "-t1", "-b1"}, g,
+         pgm(4, 3, 9, {9, 9, 9, 9, 9, 3, 4, 9, 9, 9, 9, 9}), "", 0},
+        {"white color", {"-white", "-l1"}, c, ppm(2, 1, 200, {200, 200, 200, 1, 2, 3}), "", 0},
+        {"black color", {"-r1"}, c, ppm(2, 1, 200, {1, 2, 3, 0, 0, 0}), "", 0},
+        {"white bit map", {"-white", "-t1", "-l1"}, bits, pbm(3, 3, {0, 0, 0, 0, 1, 0, 0, 0, 1}), "", 0},
+        {"black bit map", {"-b1", "-r1"}, bits, pbm(3, 3, {1, 0, 1, 0, 1, 1, 1, 1, 1}), "", 0},
+        {"last color wins", {"-white", "-black", "-l1"}, g, pgm(3, 1, 9, {0, 3, 4}), "", 0},
+        {"last color wins, white", {"-black", "-white", "-l1"}, g, pgm(3, 1, 9, {9, 3, 4}), "", 0},
+        {"letter alone is 0", {"-l", "-r"}, g, g, "", 0},
+        {"explicit 0", {"-l0", "-t0"}, g, g, "", 0},
+        {"later value wins", {"-l5", "-l1"}, g, pgm(3, 1, 9, {0, 3, 4}), "", 0},
+        {"digits then text", {"-l2x"}, g, pgm(4, 1, 9, {0, 0, 3, 4}), "", 0},
+        {"-bl is a bottom of 0", {"-bl"}, g, g, "", 0},
+        {"-blackx is a bottom of 0", {"-blackx"}, g, g, "", 0},
+        {"-whitey is no option", {"-whitey"}, g, "", usage, 1},
+        {"plus sign", {"-t+1"}, g, pgm(2, 2, 9, {0, 0, 3, 4}), "", 0},
+        {"16-bit maxval kept", {"-white", "-r1"}, pgm(1, 1, 65535, {7}), pgm(2, 1, 65535, {7, 65535}), "", 0},
+        {"empty width", {"-l3", "-t2"}, pgm(0, 2, 9, {}), pgm(0, 2, 9, {}), "border: empty bitmap\n", 0},
+        {"empty height", {"-r3", "-b2"}, ppm(2, 0, 9, {}), ppm(2, 0, 9, {}), "border: empty bitmap\n", 0},
+        {"negative left", {"-l-1"}, g, "", "border: left border too small\n", 1},
+        {"negative right", {"-r-2"}, g, "", "border: right border too small\n", 1},
+        {"negative top", {"-t-1"}, g, "", "border: top border too small\n", 1},
+        {"negative bottom", {"-b-1"}, g, "", "border: bottom border too small\n", 1},
+        {"checked in order given", {"-t-1", "-l-1"}, g, "", "border: top border too small\n", 1},
+        {"unknown letter", {"-x1"}, g, "", usage, 1},
+        {"lone dash", {"-"}, g, "", usage, 1},
+        {"black prefix is not black", {"-bla"}, g, g, "", 0},
+        {"too many files", {"a", "b"}, g, "", "border: a: No such file or directory\n", 1},
+        {"width beyond an int", {"-l2147483647", "-r1"}, g, "", "", 1},
+    };
+    for (const Case& cs : cases) {
+        const Result r = run_tool("border", cs.args, cs.in);
+        EXPECT_FALSE(r.signaled) << cs.what;
+        EXPECT_EQ(r.status, cs.status) << cs.what;
+        EXPECT_EQ(r.out, cs.out) << cs.what;
+        if (cs.status == 0 || !cs.err.empty()) {
+            EXPECT_EQ(r.err, cs.err) << cs.what;
+        } else {
+            EXPECT_NE(r.err, "") << cs.what;
+        }
+    }
+}
+
+TEST(Border, FilesAndBadInput) {
+    TempDir dir;
+    const std::string path = dir.write("in.pgm", pgm(1, 2, 255, {10, 20}));
+    Result r = run_tool("border", {"-l1", path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, pgm(2, 2, 255, {0, 10, 0, 20}));
+
+    r = run_tool("border", {path, "extra"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, usage);
+
+    r = run_tool("border", {"-t1"}, "P5\n2 2\n255\nabc");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(r.signaled);
+    EXPECT_NE(r.err.find("premature EOF"), std::string::npos) << r.err;
+}
+
+// Many rows through a pipe: each row padded on both sides, in order.
+TEST(Border, StreamsTallImages) {
+    const int rows = 3000;
+    std::vector<int> samples;
+    std::vector<int> want;
+    for (int y = 0; y < rows; ++y) {
+        samples.push_back(y % 251);
+        want.insert(want.end(), {255, y % 251, 255});
+    }
+    const Result r = run_tool("border", {"-white", "-l1", "-r1"}, pgm(1, rows, 255, samples));
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, pgm(3, rows, 255, want));
+}
+
+}  // namespace

@@ -165,17 +165,16 @@ int run(int argc, char* argv[]) {
     write_long(0);
     write_zeros(404);
 
-    if (storage == 0) {
-        std::fwrite(data.data(), 1, data.size(), stdout);
-    } else {
+    if (storage == 1) {
         std::size_t start = first;
         for (std::size_t e = 0; e < entries; ++e) {
             write_long(static_cast<std::uint32_t>(start));
             start += length[e];
         }
         for (std::size_t e = 0; e < entries; ++e) write_long(static_cast<std::uint32_t>(length[e]));
-        for (std::size_t e = 0; e < entries; ++e) std::fwrite(data.data() + offset[e], 1, length[e], stdout);
     }
+    // Rows were kept in input order; the file wants table order.
+    for (std::size_t e = 0; e < entries; ++e) std::fwrite(data.data() + offset[e], 1, length[e], stdout);
     return 0;
 }
 

@@ -84,6 +84,8 @@ TEST(Convweights, NearestElementIs255) {
     ASSERT_EQ(m.cols, 3);
     ASSERT_EQ(m.rows, 3);
     EXPECT_EQ(m.samples[4], 255);  // (1, 1) is 0.35 from (0.75, 0.75)
+    // (0, 0): d = 1.0607, k = 0.1358 against 0.3204: trunc(0.7119 * 255).
+    EXPECT_EQ(m.samples[0], 181);
     for (int s : m.samples) EXPECT_GE(s, 127);
 }
 

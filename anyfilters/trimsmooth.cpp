@@ -219,7 +219,8 @@ constexpr RowFilter row_filters[6] = {
 };
 
 // Chooses the kind and fills the tables; returns the kind.
-int setup(Tables& t, double alpha, double radius, double scale) {
+int setup(Tables& t, double alpha, double radius, xelval maxval) {
+    const double scale = 65535.0 / maxval;
     int kind;
     double f = 0.0;
     double wc, wo;
@@ -266,7 +267,9 @@ int setup(Tables& t, double alpha, double radius, double scale) {
     for (int k = 0; k < 11; ++k) {
         const Piece& p = pieces[k];
         const double ak = overlap(p.px, p.py, p.hx, p.hy, r) / q * p.weight;
-        for (int v = 0; v < n_samples; ++v)
+        // Samples never exceed maxval (the reader refuses them); entries
+        // above it would overflow for small maxvals and stay 0.
+        for (int v = 0; v <= maxval; ++v)
             t.w[k][v] = static_cast<std::int32_t>((ak * v) * 256.0 + 0.5);
     }
     for (int i = 0; i < trim_size; ++i) t.trim[i] = static_cast<std::int32_t>((f * i) * 256.0 + 0.5);
@@ -278,7 +281,7 @@ int setup(Tables& t, double alpha, double radius, double scale) {
         // The weights are not negative here, so the largest sub-area comes
         // from the largest samples; it must keep every index in its table.
         std::int32_t top = 0;
-        const int v = n_samples - 1;
+        const int v = maxval;
         top = std::max(top, t.w[4][v] + t.w[5][v] + t.w[6][v]);
         top = std::max(top, t.w[7][v] + t.w[8][v] + t.w[9][v] + t.w[10][v]);
         top = std::max(top, t.w[0][v] + t.w[1][v] + t.w[2][v] + t.w[3][v]);
@@ -309,12 +312,11 @@ int main(int argc, char* argv[]) {
     int cols, rows, format;
     xelval maxval;
     pnm_readpnminit(in, &cols, &rows, &maxval, &format);
-    const double scale = 65535.0 / maxval;
 
     // About 14 MB: static so that they are not allocated, and the kind-5
     // tables cost nothing unless filled.
     static Tables tables;
-    const int kind = setup(tables, alpha, radius, scale);
+    const int kind = setup(tables, alpha, radius, maxval);
 
     const int type = maplib::format_type(format);
     const bool color = type == PPM_TYPE;

@@ -9,6 +9,8 @@
 // kept and written as soon as it is complete.
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "maplib/pnm.h"
 
@@ -258,14 +260,6 @@ struct Decoder {
         return stack[--top];
     }
 
-    // Rows arrive in this order: 0, 8, 16, ... (pass 0); 4, 12, ... (1);
-    // 2, 6, ... (2); 1, 3, ... (3). Without interlace every row is pass 0.
-    static int pass_of(int row, bool interlaced) {
-        if (!interlaced || row % 8 == 0) return 0;
-        if (row % 8 == 4) return 1;
-        return row % 2 == 0 ? 2 : 3;
-    }
-
     void decode_image(int width, int height, const ColorTable& table, bool interlaced, bool skip) {
         const int s = std::getc(in);
         if (s == EOF) pm_error("EOF / read error on image data");
@@ -278,7 +272,6 @@ struct Decoder {
             return;
         }
 
-        maplib::Array<pixel> image(width, height);
         if (verbose) pm_message("reading %d by %d%s GIF image", width, height, interlaced ? " interlaced" : "");
 
         // Indices the table planes cannot hold give color index 0.
@@ -288,18 +281,40 @@ struct Decoder {
             colors[i] = {table.red[e], table.green[e], table.blue[e]};
         }
 
+        // Rows are allocated as the data reaches them (interlaced rows come
+        // out of order), each filled with color index 0 first: pixels the
+        // data never reaches keep it, and a short stream that claims a huge
+        // image costs no more memory than it fills.
+        std::vector<std::vector<pixel>> image;
+        auto start_row = [&](int r) {
+            try {
+                image[static_cast<std::size_t>(r)].assign(static_cast<std::size_t>(width), colors[0]);
+            } catch (const std::bad_alloc&) {
+                pm_error("couldn't alloc space for image");
+            }
+            return image[static_cast<std::size_t>(r)].data();
+        };
+        try {
+            image.resize(static_cast<std::size_t>(height));
+        } catch (const std::bad_alloc&) {
+            pm_error("couldn't alloc space for image");
+        }
+
         int x = 0, y = 0, pass = 0;
         bool complete = width == 0 || height == 0;
+        pixel* row = nullptr;
         while (!complete) {
             const int v = next_index();
             if (v < 0) break;
-            image[y][static_cast<std::size_t>(x)] = colors[v];
+            if (x == 0) row = start_row(y);
+            row[x] = colors[v];
             if (++x < width) continue;
             x = 0;
             if (!interlaced) {
                 complete = ++y >= height;
                 continue;
             }
+            // Passes start at rows 0, 4, 2, 1 and step 8, 8, 4, 2.
             y += pass < 2 ? 8 : pass == 2 ? 4 : 2;
             while (y >= height && !complete) {
                 static constexpr int first_row[] = {0, 4, 2, 1};
@@ -321,19 +336,10 @@ struct Decoder {
         // Without any table the planes are zero: a black color map.
         if (type == 0) type = PPM_TYPE;
 
-        // Pixels the data never reached get color index 0. The array is not
-        // cleared beforehand, so a short stream claiming a huge image costs
-        // no more memory than it fills.
-        maplib::Row<pixel> blank(width);
-        for (int i = 0; i < width; ++i) blank[static_cast<std::size_t>(i)] = colors[0];
-        if (!complete)
-            for (int i = x; i < width; ++i) image[y][static_cast<std::size_t>(i)] = colors[0];
+        std::vector<pixel> blank(static_cast<std::size_t>(width), colors[0]);
         pnm_writepnminit(stdout, width, height, 255, type, 0);
-        for (int r = 0; r < height; ++r) {
-            const int p = pass_of(r, interlaced);
-            const bool reached = complete || p < pass || (p == pass && r <= y);
-            pnm_writepnmrow(stdout, reached ? image[r].data() : blank.data(), width, 255, type, 0);
-        }
+        for (const std::vector<pixel>& r : image)
+            pnm_writepnmrow(stdout, r.empty() ? blank.data() : r.data(), width, 255, type, 0);
     }
 };
 

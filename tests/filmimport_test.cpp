@@ -106,14 +106,15 @@ TEST(Filmimport, NamedFiles) {
 TEST(Filmimport, EveryPrefixEndsCleanly) {
     std::string data;
     for (int i = 0; i < 24; ++i) data += static_cast<char>(i * 7);
-    // Every prefix of the color file; for the gray one the words that are read
-    // and the data (the skipped middle words behave alike).
+    // Every prefix through the words that are read and through the data; the
+    // 1531 skipped words in between are read alike, so there every 7th prefix
+    // (both parities) stands for the rest and keeps the sanitizer run short.
     const std::string color = sir(11, 4, 2, data);
     const std::string gray = sir(17, 4, 2, data.substr(0, 8));
     std::vector<std::pair<const std::string*, std::size_t>> prefixes;
-    for (std::size_t n = 0; n <= color.size(); ++n) prefixes.push_back({&color, n});
-    for (std::size_t n = 0; n <= gray.size(); ++n)
-        if (n < 16 || n + 24 > gray.size()) prefixes.push_back({&gray, n});
+    for (const std::string* file : {&color, &gray})
+        for (std::size_t n = 0; n <= file->size(); ++n)
+            if (n < 64 || n >= 3040 || n % 7 == 0) prefixes.push_back({file, n});
     for (const auto& [file_ptr, n] : prefixes) {
         const std::string& file = *file_ptr;
         {

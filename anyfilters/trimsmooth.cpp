@@ -95,32 +95,36 @@ double overlap(int px, int py, double hx, double hy, double r) {
 }
 
 // ---- Per-pixel rules ----
+// Pixels are taken in blocks: the table lookups fill seven arrays of
+// sub-area values, then each rule runs over the block element by element,
+// which lets the compiler vectorize the comparisons.
 
-// Neighbourhood order: centre, left, below-left, below, below-right, right,
-// above-right, above, above-left.
-struct Hood {
-    int c, l, bl, b, br, r, ar, a, al;
+constexpr int block = 64;
+
+struct Block {
+    std::int32_t v[7][block];  // v[0] is the centre sub-area
+    std::int32_t sum[block];
+    std::int32_t index[block];  // trim table index, kinds 1 to 3
 };
 
-struct Areas {
-    std::int32_t v[7];  // v[0] is the centre sub-area
-    std::int32_t sum;
-};
-
-inline Areas sub_areas(const Tables& t, const Hood& n) {
+// Sub-area values of one channel for pixel i of the block. Neighbourhood:
+// c centre, l left, bl below-left, b below, br below-right, r right,
+// ar above-right, a above, al above-left.
+inline void sub_areas(const Tables& t, Block& k, int i, int c, int l, int bl, int b, int br, int r,
+                      int ar, int a, int al) {
     const auto& w = t.w;
-    Areas s;
-    const std::int32_t lower = w[0][n.c] + w[1][n.b];
-    const std::int32_t upper = w[0][n.c] + w[1][n.a];
-    s.v[0] = w[4][n.c] + w[5][n.b] + w[6][n.a];
-    s.v[1] = w[7][n.c] + w[8][n.br] + w[9][n.r] + w[10][n.ar];
-    s.v[2] = w[7][n.c] + w[8][n.bl] + w[9][n.l] + w[10][n.al];
-    s.v[3] = lower + w[2][n.br] + w[3][n.r];
-    s.v[4] = lower + w[2][n.bl] + w[3][n.l];
-    s.v[5] = upper + w[2][n.ar] + w[3][n.r];
-    s.v[6] = upper + w[2][n.al] + w[3][n.l];
-    s.sum = s.v[0] + s.v[1] + s.v[2] + s.v[3] + s.v[4] + s.v[5] + s.v[6];
-    return s;
+    const std::int32_t lower = w[0][c] + w[1][b];
+    const std::int32_t upper = w[0][c] + w[1][a];
+    const std::int32_t v0 = w[4][c] + w[5][b] + w[6][a];
+    const std::int32_t v1 = w[7][c] + w[8][br] + w[9][r] + w[10][ar];
+    const std::int32_t v2 = w[7][c] + w[8][bl] + w[9][l] + w[10][al];
+    const std::int32_t v3 = lower + w[2][br] + w[3][r];
+    const std::int32_t v4 = lower + w[2][bl] + w[3][l];
+    const std::int32_t v5 = upper + w[2][ar] + w[3][r];
+    const std::int32_t v6 = upper + w[2][al] + w[3][l];
+    k.v[0][i] = v0, k.v[1][i] = v1, k.v[2][i] = v2, k.v[3][i] = v3;
+    k.v[4][i] = v4, k.v[5][i] = v5, k.v[6][i] = v6;
+    k.sum[i] = v0 + v1 + v2 + v3 + v4 + v5 + v6;
 }
 
 inline void order(std::int32_t& a, std::int32_t& b) {
@@ -129,14 +133,20 @@ inline void order(std::int32_t& a, std::int32_t& b) {
     a = lo;
 }
 
-// Sorts seven values ascending with a 16-comparator network.
-inline void sort7(std::int32_t* v) {
-    order(v[0], v[6]); order(v[2], v[3]); order(v[4], v[5]);
-    order(v[0], v[2]); order(v[1], v[4]); order(v[3], v[6]);
-    order(v[0], v[1]); order(v[2], v[5]); order(v[3], v[4]);
-    order(v[1], v[2]); order(v[4], v[6]);
-    order(v[2], v[3]); order(v[4], v[5]);
-    order(v[1], v[2]); order(v[3], v[4]); order(v[5], v[6]);
+// The seven values of pixel i in ascending order (16-comparator network).
+struct Sorted {
+    std::int32_t s[7];
+};
+inline Sorted sort7(const Block& k, int i) {
+    std::int32_t a = k.v[0][i], b = k.v[1][i], c = k.v[2][i], d = k.v[3][i], e = k.v[4][i],
+                 f = k.v[5][i], g = k.v[6][i];
+    order(a, g); order(c, d); order(e, f);
+    order(a, c); order(b, e); order(d, g);
+    order(a, b); order(c, f); order(d, e);
+    order(b, c); order(e, g);
+    order(c, d); order(e, f);
+    order(b, c); order(d, e); order(f, g);
+    return {{a, b, c, d, e, f, g}};
 }
 
 // Rounding in the tables can carry a result a unit past the top sample.
@@ -144,70 +154,95 @@ inline xelval clamp_sample(std::int32_t v) {
     return static_cast<xelval>(std::clamp(v, std::int32_t{0}, std::int32_t{out_maxval}));
 }
 
-xelval rule_mean(const Tables&, Areas s) { return clamp_sample(s.sum >> 8); }
+// Subtracts the trimmed fraction, looked up per pixel, from the partial sums.
+inline void finish_trim(const Tables& t, const Block& k, int n, xelval* res) {
+    for (int i = 0; i < n; ++i) res[i] = clamp_sample((k.sum[i] - t.trim[k.index[i]]) >> 8);
+}
 
-xelval rule_trim1(const Tables& t, Areas s) {
-    std::int32_t lo = s.v[0], hi = s.v[0];
-    for (int i = 1; i < 7; ++i) {
-        lo = std::min(lo, s.v[i]);
-        hi = std::max(hi, s.v[i]);
+void rule_mean(const Tables&, Block& k, int n, xelval* res) {
+    for (int i = 0; i < n; ++i) res[i] = clamp_sample(k.sum[i] >> 8);
+}
+
+void rule_trim1(const Tables& t, Block& k, int n, xelval* res) {
+    for (int i = 0; i < n; ++i) {
+        std::int32_t lo = k.v[0][i], hi = k.v[0][i];
+        for (int j = 1; j < 7; ++j) {
+            lo = std::min(lo, k.v[j][i]);
+            hi = std::max(hi, k.v[j][i]);
+        }
+        k.index[i] = (hi + lo) >> 8;
     }
-    return clamp_sample((s.sum - t.trim[(hi + lo) >> 8]) >> 8);
+    finish_trim(t, k, n, res);
 }
 
-xelval rule_trim2(const Tables& t, Areas s) {
-    sort7(s.v);
-    return clamp_sample((s.sum - s.v[6] - s.v[0] - t.trim[(s.v[5] + s.v[1]) >> 8]) >> 8);
-}
-
-xelval rule_trim3(const Tables& t, Areas s) {
-    sort7(s.v);
-    return clamp_sample(
-        (s.sum - s.v[6] - s.v[5] - s.v[0] - s.v[1] - t.trim[(s.v[4] + s.v[2]) >> 8]) >> 8);
-}
-
-xelval rule_edge(const Tables&, Areas s) {
-    if (s.sum < 0) return 0;
-    return static_cast<xelval>(std::min(s.sum >> 8, std::int32_t{out_maxval}));
-}
-
-xelval rule_optimal(const Tables& t, Areas s) {
-    const std::int32_t m = t.div7[s.sum >> 6];
-    std::int64_t spread = 0;
-    for (int i = 0; i < 7; ++i) spread += t.sq[((s.v[i] - m) >> 6) - sq_low];
-    std::int64_t result;
-    if (spread == 0) {
-        result = s.v[0];
-    } else {
-        result = m + spread * (s.v[0] - m) / (spread + t.nv);
+void rule_trim2(const Tables& t, Block& k, int n, xelval* res) {
+    for (int i = 0; i < n; ++i) {
+        const Sorted v = sort7(k, i);
+        k.sum[i] -= v.s[6] + v.s[0];
+        k.index[i] = (v.s[5] + v.s[1]) >> 8;
     }
-    if (result < 0) result = 0;
-    return static_cast<xelval>(std::min<std::int64_t>((result + 128) >> 8, out_maxval));
+    finish_trim(t, k, n, res);
 }
 
-using Rule = xelval (*)(const Tables&, Areas);
+void rule_trim3(const Tables& t, Block& k, int n, xelval* res) {
+    for (int i = 0; i < n; ++i) {
+        const Sorted v = sort7(k, i);
+        k.sum[i] -= v.s[6] + v.s[5] + v.s[0] + v.s[1];
+        k.index[i] = (v.s[4] + v.s[2]) >> 8;
+    }
+    finish_trim(t, k, n, res);
+}
 
-// Filters one row; the rule is a template argument so that it inlines.
+void rule_edge(const Tables&, Block& k, int n, xelval* res) {
+    for (int i = 0; i < n; ++i) res[i] = clamp_sample(k.sum[i] >> 8);
+}
+
+void rule_optimal(const Tables& t, Block& k, int n, xelval* res) {
+    for (int i = 0; i < n; ++i) {
+        const std::int32_t m = t.div7[k.sum[i] >> 6];
+        const std::int32_t c = k.v[0][i];
+        std::int64_t spread = 0;
+        for (int j = 0; j < 7; ++j) spread += t.sq[((k.v[j][i] - m) >> 6) - sq_low];
+        std::int64_t result = c;
+        if (spread != 0) result = m + spread * (c - m) / (spread + t.nv);
+        if (result < 0) result = 0;
+        res[i] = static_cast<xelval>(std::min<std::int64_t>((result + 128) >> 8, out_maxval));
+    }
+}
+
+using Rule = void (*)(const Tables&, Block&, int, xelval*);
+
+// Filters one channel of one row; the rule is a template argument so that
+// it inlines.
+template <Rule rule>
+void filter_channel(const Tables& t, const xel* above, const xel* cur, const xel* below, xel* out,
+                    int cols, pixval xel::*ch) {
+    Block k;
+    xelval res[block];
+    for (int x0 = 0; x0 < cols; x0 += block) {
+        const int n = std::min(block, cols - x0);
+        for (int i = 0; i < n; ++i) {
+            const int x = x0 + i;
+            const int xl = x > 0 ? x - 1 : x;
+            const int xr = x + 1 < cols ? x + 1 : x;
+            sub_areas(t, k, i, cur[x].*ch, cur[xl].*ch, below[xl].*ch, below[x].*ch, below[xr].*ch,
+                      cur[xr].*ch, above[xr].*ch, above[x].*ch, above[xl].*ch);
+        }
+        rule(t, k, n, res);
+        for (int i = 0; i < n; ++i) out[x0 + i].*ch = res[i];
+    }
+}
+
 template <Rule rule>
 void filter_row(const Tables& t, const xel* above, const xel* cur, const xel* below, xel* out,
                 int cols, bool color) {
-    for (int x = 0; x < cols; ++x) {
-        const int xl = x > 0 ? x - 1 : x;
-        const int xr = x + 1 < cols ? x + 1 : x;
-        if (color) {
-            const Hood r{cur[x].r,    cur[xl].r, below[xl].r, below[x].r, below[xr].r,
-                         cur[xr].r,   above[xr].r, above[x].r, above[xl].r};
-            const Hood g{cur[x].g,    cur[xl].g, below[xl].g, below[x].g, below[xr].g,
-                         cur[xr].g,   above[xr].g, above[x].g, above[xl].g};
-            const Hood b{cur[x].b,    cur[xl].b, below[xl].b, below[x].b, below[xr].b,
-                         cur[xr].b,   above[xr].b, above[x].b, above[xl].b};
-            out[x] = {rule(t, sub_areas(t, r)), rule(t, sub_areas(t, g)), rule(t, sub_areas(t, b))};
-        } else {
-            const Hood b{cur[x].b,    cur[xl].b, below[xl].b, below[x].b, below[xr].b,
-                         cur[xr].b,   above[xr].b, above[x].b, above[xl].b};
-            out[x] = {0, 0, rule(t, sub_areas(t, b))};
-        }
+    if (color) {
+        filter_channel<rule>(t, above, cur, below, out, cols, &xel::r);
+        filter_channel<rule>(t, above, cur, below, out, cols, &xel::g);
+    } else {
+        for (int x = 0; x < cols; ++x) out[x].r = out[x].g = 0;
     }
+    filter_channel<rule>(t, above, cur, below, out, cols, &xel::b);
 }
 
 using RowFilter = void (*)(const Tables&, const xel*, const xel*, const xel*, xel*, int, bool);

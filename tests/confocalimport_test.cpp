@@ -6,6 +6,11 @@ using namespace testing_tools;
 
 namespace {
 
+// Sanitizer builds end a faulty run with status 1 too: look for their report.
+bool sanitizer_report(const std::string& err) {
+    return err.find("Sanitizer") != std::string::npos || err.find("runtime error") != std::string::npos;
+}
+
 const std::string usage = "usage: confocalimport [-image#] [Bioradfile]\n";
 
 // The 76-byte header (little-endian shorts) and the images after it.
@@ -114,6 +119,7 @@ TEST(Confocalimport, EveryPrefixEndsCleanly) {
     for (std::size_t n = 0; n < file.size(); ++n) {
         const Result r = run_tool("confocalimport", {"-1"}, file.substr(0, n));
         EXPECT_FALSE(r.signaled) << "prefix " << n;
+        EXPECT_FALSE(sanitizer_report(r.err)) << "prefix " << n;
         EXPECT_EQ(r.status, 1) << "prefix " << n;
     }
     for (std::size_t i = 0; i < 76; ++i) {
@@ -122,6 +128,7 @@ TEST(Confocalimport, EveryPrefixEndsCleanly) {
             bad[i] = static_cast<char>(v);
             const Result r = run_tool("confocalimport", {"-1"}, bad);
             EXPECT_FALSE(r.signaled) << "byte " << i;
+            EXPECT_FALSE(sanitizer_report(r.err)) << "byte " << i;
             EXPECT_TRUE(r.status == 0 || r.status == 1) << "byte " << i;
         }
     }

@@ -9,6 +9,11 @@ using namespace testing_tools;
 
 namespace {
 
+// Sanitizer builds end a faulty run with status 1 too: look for their report.
+bool sanitizer_report(const std::string& err) {
+    return err.find("Sanitizer") != std::string::npos || err.find("runtime error") != std::string::npos;
+}
+
 const std::string usage = "usage: dibimport [bmpfile]\n";
 
 void put16(std::string& s, unsigned v) {
@@ -322,6 +327,7 @@ TEST(Dibimport, EveryPrefixEndsCleanly) {
     for (std::size_t n = 0; n < file.size(); ++n) {
         const Result r = run_tool("dibimport", {}, file.substr(0, n));
         EXPECT_FALSE(r.signaled) << "prefix " << n;
+        EXPECT_FALSE(sanitizer_report(r.err)) << "prefix " << n;
         EXPECT_EQ(r.status, 1) << "prefix " << n;
         EXPECT_EQ(r.out, "") << "prefix " << n;
     }
@@ -332,6 +338,7 @@ TEST(Dibimport, EveryPrefixEndsCleanly) {
             bad[i] = static_cast<char>(v);
             const Result r = run_tool("dibimport", {}, bad);
             EXPECT_FALSE(r.signaled) << "byte " << i << " = " << int{v};
+            EXPECT_FALSE(sanitizer_report(r.err)) << "byte " << i << " = " << int{v};
             EXPECT_TRUE(r.status == 0 || r.status == 1) << "byte " << i;
         }
     }

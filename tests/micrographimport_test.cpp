@@ -6,6 +6,11 @@ using namespace testing_tools;
 
 namespace {
 
+// Sanitizer builds end a faulty run with status 1 too: look for their report.
+bool sanitizer_report(const std::string& err) {
+    return err.find("Sanitizer") != std::string::npos || err.find("runtime error") != std::string::npos;
+}
+
 const std::string usage = "usage: micrographimport [-pgm|-ppm] [Zeissfile]\n";
 
 // Image bytes then the 1024-byte trailer: blue, red, green tables and the size.
@@ -142,6 +147,7 @@ TEST(Micrographimport, EveryPrefixEndsCleanly) {
     for (std::size_t n = 0; n < file.size(); ++n) {
         const Result r = run_tool("micrographimport", {}, file.substr(0, n));
         EXPECT_FALSE(r.signaled) << "prefix " << n;
+        EXPECT_FALSE(sanitizer_report(r.err)) << "prefix " << n;
         EXPECT_EQ(r.status, 1) << "prefix " << n;
         EXPECT_EQ(r.out, "") << "prefix " << n;
     }
@@ -152,6 +158,7 @@ TEST(Micrographimport, EveryPrefixEndsCleanly) {
             bad[i] = static_cast<char>(v);
             const Result r = run_tool("micrographimport", {}, bad);
             EXPECT_FALSE(r.signaled) << "byte " << i;
+            EXPECT_FALSE(sanitizer_report(r.err)) << "byte " << i;
             EXPECT_TRUE(r.status == 0 || r.status == 1) << "byte " << i;
         }
     }

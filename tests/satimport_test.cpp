@@ -8,6 +8,11 @@ using namespace testing_tools;
 
 namespace {
 
+// Sanitizer builds end a faulty run with status 1 too: look for their report.
+bool sanitizer_report(const std::string& err) {
+    return err.find("Sanitizer") != std::string::npos || err.find("runtime error") != std::string::npos;
+}
+
 const std::string usage =
     "Usage: satimport [-1|2|3] [Firstcol Firstline Lastcol Lastline] input_file\n";
 
@@ -249,6 +254,7 @@ TEST(Satimport, EveryPrefixEndsCleanly) {
     for (std::size_t n = 0; n <= file.size(); ++n) {
         const Result r = run_on({"0", "1", "0", "3"}, file.substr(0, n));
         EXPECT_FALSE(r.signaled) << "prefix " << n;
+        EXPECT_FALSE(sanitizer_report(r.err)) << "prefix " << n;
         EXPECT_TRUE(r.status == 0 || r.status == 1) << "prefix " << n;
         if (r.status == 0) {
             EXPECT_EQ(r.out.size(), 11u + 2 * 6) << "prefix " << n;
@@ -259,6 +265,7 @@ TEST(Satimport, EveryPrefixEndsCleanly) {
         bad[i] = static_cast<char>(bad[i] ^ 0x80);
         const Result r = run_on({"0", "1", "0", "3"}, bad);
         EXPECT_FALSE(r.signaled) << "byte " << i;
+        EXPECT_FALSE(sanitizer_report(r.err)) << "byte " << i;
         EXPECT_TRUE(r.status == 0 || r.status == 1) << "byte " << i;
     }
 }

@@ -6,6 +6,11 @@ using namespace testing_tools;
 
 namespace {
 
+// Sanitizer builds end a faulty run with status 1 too: look for their report.
+bool sanitizer_report(const std::string& err) {
+    return err.find("Sanitizer") != std::string::npos || err.find("runtime error") != std::string::npos;
+}
+
 const std::string usage = "usage: thumbimport [xvminipic]\n";
 const std::string head = "P7 332\n#XVVERSION:Version 2.28\n#END_OF_COMMENTS\n";
 
@@ -93,7 +98,18 @@ TEST(Thumbimport, EveryPrefixEndsCleanly) {
     for (std::size_t n = 0; n < file.size(); ++n) {
         const Result r = run_tool("thumbimport", {}, file.substr(0, n));
         EXPECT_FALSE(r.signaled) << "prefix " << n;
+        EXPECT_FALSE(sanitizer_report(r.err)) << "prefix " << n;
         EXPECT_EQ(r.status, 1) << "prefix " << n;
+    }
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        for (char v : {'\0', '\n', '9', '-'}) {
+            std::string bad = file;
+            bad[i] = v;
+            const Result r = run_tool("thumbimport", {}, bad);
+            EXPECT_FALSE(r.signaled) << "byte " << i;
+            EXPECT_FALSE(sanitizer_report(r.err)) << "byte " << i;
+            EXPECT_TRUE(r.status == 0 || r.status == 1) << "byte " << i;
+        }
     }
 }
 

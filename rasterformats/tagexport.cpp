@@ -8,8 +8,10 @@
 // samples follow one another across bytes, as TIFF readers expect, and every
 // row starts on a byte. Maxvals above 255 give 16-bit samples in host order.
 //
-// A pipe on standard output cannot seek, which libtiff needs: then the file is
-// built in memory through client I/O and written whole at the end.
+// libtiff needs to seek in its output: unless standard output is a regular
+// file, the file is built in memory through client I/O and written at the end.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -211,7 +213,13 @@ int main(int argc, char* argv[]) {
     if (rowsperstrip == 0) rowsperstrip = std::max<long>(1, 8192 / static_cast<long>(std::max<std::size_t>(bytesperrow, 1)));
 
     MemFile mem;
-    const bool seekable = lseek(1, 0, SEEK_CUR) != static_cast<off_t>(-1);
+    // libtiff places the file at offset 0 and reads its own size back, which
+    // only a regular file at its start (not appending) gives; /dev/null seeks
+    // but holds nothing.
+    struct stat st;
+    const int flags = fcntl(1, F_GETFL);
+    const bool seekable = fstat(1, &st) == 0 && S_ISREG(st.st_mode) && flags != -1 && !(flags & O_APPEND) &&
+                          lseek(1, 0, SEEK_CUR) == 0;
     std::fflush(stdout);
     std::unique_ptr<TIFF, TiffClose> tif(
         seekable ? TIFFFdOpen(1, "Standard Output", "w")

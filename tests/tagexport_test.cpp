@@ -330,6 +330,10 @@ TEST(Tagexport, FileAndPipeOutputAgree) {
     ASSERT_EQ(p.status, 0);
     EXPECT_EQ(read_file(out), p.out);
     EXPECT_EQ(parse_tiff(p.out).num(256), 17u);
+    // /dev/null seeks but holds nothing: written through memory, no error.
+    const Result n = run_program("sh", {"-c", "\"$0\" \"$1\" > /dev/null", tool_path("tagexport"), in});
+    EXPECT_EQ(n.status, 0) << n.err;
+    EXPECT_EQ(n.err.find("error"), std::string::npos) << n.err;
 }
 
 // Pictures for the decoding checks, with the samples the TIFF file must hold.

@@ -4,8 +4,9 @@
 // neighbours in a hexagonal tiling) of the given radius. The exact overlap of
 // each hexagon with each pixel square is found once; the overlaps, the sample
 // scale and the filter's weights are folded into integer tables, so that each
-// pixel costs only lookups, additions, comparisons and shifts. Sub-area values
-// carry 8 fractional bits. Color maps are filtered channel by channel; the
+// pixel costs only lookups, additions, comparisons and shifts (optimal
+// estimation adds a few integer products and one 64-bit division). Sub-area
+// values carry 8 fractional bits. Color maps are filtered channel by channel; the
 // output always has maxval 65535.
 #include <algorithm>
 #include <array>
@@ -28,18 +29,11 @@ namespace {
 
 constexpr int n_samples = 65536;
 constexpr int trim_size = 524288;
-// Kind 5: S >> 6 stays below 7 * 65535 * 4 + a few rounding units, and
-// (h - m) >> 6 within +-65535 * 4.
-constexpr int div7_size = 1834987;
-constexpr int sq_low = -262141;
-constexpr int sq_high = 262140;
 
 struct Tables {
     std::array<std::array<std::int32_t, n_samples>, 11> w;  // w[k - 1] is Wk
     std::array<std::int32_t, trim_size> trim;
-    std::array<std::int32_t, div7_size> div7;
-    std::array<std::int32_t, sq_high - sq_low + 1> sq;  // sq[d - sq_low]
-    std::int64_t nv;
+    std::int64_t nv;  // kind 5: noise variance
 };
 
 // ---- Geometry: exact area of a convex polygon clipped to a unit square ----
@@ -197,12 +191,18 @@ void rule_edge(const Tables&, Block& k, int n, xelval* res) {
     for (int i = 0; i < n; ++i) res[i] = clamp_sample(k.sum[i] >> 8);
 }
 
+// The mean is floor(64 * (S >> 6) / 7) and each squared spread term
+// floor(d * d / 64), d = (h - m) >> 6: computed here rather than looked up
+// in tables of 1.8 and 0.5 million entries, which would miss the cache.
 void rule_optimal(const Tables& t, Block& k, int n, xelval* res) {
     for (int i = 0; i < n; ++i) {
-        const std::int32_t m = t.div7[k.sum[i] >> 6];
+        const std::int32_t m = static_cast<std::int32_t>(64 * std::int64_t{k.sum[i] >> 6} / 7);
         const std::int32_t c = k.v[0][i];
         std::int64_t spread = 0;
-        for (int j = 0; j < 7; ++j) spread += t.sq[((k.v[j][i] - m) >> 6) - sq_low];
+        for (int j = 0; j < 7; ++j) {
+            const std::int64_t d = (k.v[j][i] - m) >> 6;
+            spread += (d * d) >> 6;
+        }
         std::int64_t result = c;
         if (spread != 0) result = m + spread * (c - m) / (spread + t.nv);
         if (result < 0) result = 0;
@@ -309,20 +309,6 @@ int setup(Tables& t, double alpha, double radius, xelval maxval) {
     }
     for (int i = 0; i < trim_size; ++i) t.trim[i] = static_cast<std::int32_t>((f * i) * 256.0 + 0.5);
 
-    if (kind == 5) {
-        for (std::int64_t i = 0; i < div7_size; ++i) t.div7[i] = static_cast<std::int32_t>(64 * i / 7);
-        for (std::int64_t d = sq_low; d <= sq_high; ++d)
-            t.sq[d - sq_low] = static_cast<std::int32_t>(d * d / 64);
-        // The weights are not negative here, so the largest sub-area comes
-        // from the largest samples; it must keep every index in its table.
-        std::int32_t top = 0;
-        const int v = maxval;
-        top = std::max(top, t.w[4][v] + t.w[5][v] + t.w[6][v]);
-        top = std::max(top, t.w[7][v] + t.w[8][v] + t.w[9][v] + t.w[10][v]);
-        top = std::max(top, t.w[0][v] + t.w[1][v] + t.w[2][v] + t.w[3][v]);
-        if ((7 * top) >> 6 >= div7_size || (top >> 6) - sq_low >= sq_high - sq_low + 1)
-            pm_error("internal error: sub-area values exceed the tables");
-    }
     return kind;
 }
 
@@ -348,8 +334,7 @@ int main(int argc, char* argv[]) {
     xelval maxval;
     pnm_readpnminit(in, &cols, &rows, &maxval, &format);
 
-    // About 14 MB: static so that they are not allocated, and the kind-5
-    // tables cost nothing unless filled.
+    // About 5 MB: static, not allocated.
     static Tables tables;
     const int kind = setup(tables, alpha, radius, maxval);
 

@@ -213,18 +213,26 @@ struct Model {
 TEST(Trimsmooth, KindsMatchAnIndependentModelAtRadiusOne) {
     const std::vector<int> img = {0, 255, 10, 200, 128, 1, 77, 250, 33, 90, 91, 240};
     const double alphas[] = {0.0, 0.1, 1.0 / 6.0, 0.25, 0.4, 0.5, -0.1, -0.3, -0.9, 1.0, 1.2, 1.5, 2.0};
-    for (double alpha : alphas) {
-        char arg[64];
-        std::snprintf(arg, sizeof arg, "%.17g", alpha);
-        const Result r = run_tool("trimsmooth", {arg, "1"}, pgm(4, 3, 255, img));
-        ASSERT_EQ(r.status, 0) << arg << r.err;
-        const Map m = parse_map(r.out);
-        const Model model{alpha, 65535.0 / 255, img, 4, 3};
-        std::vector<double> want;
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 4; ++x) want.push_back(model.filter(x, y));
-        // Table rounding and the floor shift: within two output units.
-        expect_near_all(m, want, 2.0, std::string("alpha ") + arg);
+    // One image, and the same samples as a single row and a single column,
+    // where edge replication supplies the missing neighbours.
+    const int shapes[][2] = {{4, 3}, {12, 1}, {1, 12}};
+    for (const auto& shape : shapes) {
+        const int cols = shape[0], rows = shape[1];
+        for (double alpha : alphas) {
+            char arg[64];
+            std::snprintf(arg, sizeof arg, "%.17g", alpha);
+            const std::string what = std::string("alpha ") + arg + " " + std::to_string(cols) + "x" +
+                                     std::to_string(rows);
+            const Result r = run_tool("trimsmooth", {arg, "1"}, pgm(cols, rows, 255, img));
+            ASSERT_EQ(r.status, 0) << what << r.err;
+            const Map m = parse_map(r.out);
+            const Model model{alpha, 65535.0 / 255, img, cols, rows};
+            std::vector<double> want;
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < cols; ++x) want.push_back(model.filter(x, y));
+            // Table rounding and the floor shift: within two output units.
+            expect_near_all(m, want, 2.0, what);
+        }
     }
 }
 

@@ -208,7 +208,7 @@ int run(int argc, char* argv[]) {
             if (h.zsize != 1 && h.zsize != 3) {
                 pm_message("%d-channel image, using only first 3 channels", h.zsize);
                 h.zsize = 3;
-                tables_z = stored_z;
+                if (stored_z > 3) tables_z = stored_z;  // the tables span what is stored
             }
             break;
         default: pm_error("illegal dimension value %d (only 1-3 allowed)", h.dimension);

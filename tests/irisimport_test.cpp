@@ -282,6 +282,9 @@ TEST(Irisimport, RunLength) {
         {"empty encoded row", {}, rle_gray(2, 1).rle({{}}), "", "irisimport: RLE error: no terminating 0-byte\n", 1},
         {"a bad row anywhere fails before any output", {}, rle_gray(1, 3).rle({{1, 1, 0}, {1, 2, 0}, {2, 3, 0}}), "",
          "irisimport: RLE error: too much input data (space left 1, need 2)\n", 1},
+        {"zsize 0 in dimension 3: tables of three channels", {},
+         with(c, [](Sgi& s) { s.zsize = 0; }).rle({{3, 1, 0}, {3, 2, 0}, {3, 3, 0}}), ppm(3, 1, 255, {1, 2, 3, 1, 2, 3, 1, 2, 3}),
+         "irisimport: 0-channel image, using only first 3 channels\n" + ppm_msg, 0},
         {"tables cut short", {}, rle_gray(1, 2).rle({{1, 1, 0}, {1, 2, 0}}).substr(0, 520), "",
          "irisimport: premature EOF\n", 1},
     });

@@ -86,6 +86,7 @@ int main(int argc, char* argv[]) {
     std::memset(white.data(), 0, static_cast<std::size_t>(padded));
     maplib::Row<unsigned char> codes(cols);
     maplib::Row<bit> outrow(out_cols);
+    maplib::Row<bit> plain(out_cols);
 
     const int out_rows = scale * rows;
     pbm_writepbminit(stdout, out_cols, out_rows, 0);
@@ -125,6 +126,10 @@ int main(int argc, char* argv[]) {
                                   unsigned{down[c]} << 7;
             codes[c] = codes_of[mid[c + 1] & 1][hood & 0xFF];
         }
+        // The row replicated without cuts; each output row patches its corners.
+        for (int c = 0; c < cols; ++c)
+            std::memset(plain.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(scale), mid[c + 1],
+                        static_cast<std::size_t>(scale));
         for (int s = 0; s < scale; ++s) {
             // Corner codes of this zone: left in shift_left, right in shift_right.
             int depth = 0, shift_left = 0, shift_right = 0;
@@ -139,19 +144,19 @@ int main(int argc, char* argv[]) {
             }
             // Opposite-color pixels for codes 0-3 at this depth.
             const int count_of[4] = {0, depth, depth - 1, half > 1 ? depth - 1 : depth};
+            if (depth == 0) {  // the middle row of an odd scale is never cut
+                pbm_writepbmrow(stdout, plain.data(), out_cols, 0);
+                continue;
+            }
+            std::memcpy(outrow.data(), plain.data(), static_cast<std::size_t>(out_cols));
             bit* o = outrow.data();
-            for (int c = 0; c < cols; ++c) {
-                const bit v = mid[c + 1] & 1;
-                const bit other = static_cast<bit>(v ^ 1);
-                int left = 0, right = 0;
-                if (depth > 0) {
-                    left = count_of[(codes[c] >> shift_left) & 3];
-                    right = count_of[(codes[c] >> shift_right) & 3];
-                }
-                std::memset(o, other, static_cast<std::size_t>(left));
-                std::memset(o + left, v, static_cast<std::size_t>(scale - left - right));
-                std::memset(o + scale - right, other, static_cast<std::size_t>(right));
-                o += scale;
+            for (int c = 0; c < cols; ++c, o += scale) {
+                if (codes[c] == 0) continue;  // most blocks: no corner cut
+                const bit other = static_cast<bit>(mid[c + 1] ^ 1);
+                const int left = count_of[(codes[c] >> shift_left) & 3];
+                const int right = count_of[(codes[c] >> shift_right) & 3];
+                for (int i = 0; i < left; ++i) o[i] = other;
+                for (int i = scale - right; i < scale; ++i) o[i] = other;
             }
             pbm_writepbmrow(stdout, outrow.data(), out_cols, 0);
         }

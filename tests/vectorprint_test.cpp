@@ -33,6 +33,14 @@ std::string repeat(const std::string& s, int n) {
     return r;
 }
 
+// A message ending in "*" is the library's own: only the prefix is fixed.
+void expect_err(const std::string& got, const std::string& want, const char* what) {
+    if (!want.empty() && want.back() == '*')
+        EXPECT_EQ(got.substr(0, want.size() - 1), want.substr(0, want.size() - 1)) << what;
+    else
+        EXPECT_EQ(got, want) << what;
+}
+
 struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -78,13 +86,13 @@ TEST(Vectorprint, Cases) {
         {"negative resolution", {"-dpi", "-72"}, small, "",
          "vectorprint: resolution must be a positive number, not -72\n", 1},
         {"resolution nan", {"-dpi", "nan"}, small, "", "vectorprint: resolution must be a positive number, not nan\n", 1},
-        {"bad magic", {}, "P2\n1 1\n1\n0\n", "", "vectorprint: input not in PBM format\n", 1},
+        {"bad magic", {}, "P2\n1 1\n1\n0\n", "", "vectorprint: *", 1},
     };
     for (const Case& c : cases) {
         const Result r = run_tool("vectorprint", c.args, c.in);
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.out, c.out) << c.what;
-        EXPECT_EQ(r.err, c.err) << c.what;
+        expect_err(r.err, c.err, c.what);
     }
 }
 

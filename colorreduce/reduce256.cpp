@@ -6,9 +6,10 @@
 // does not use on to the neighbours it has not visited yet. The threshold is
 // corrected after every green plane so the picks follow the weight. Each pick
 // then moves towards the mean of the pixels mapped to it, and every pixel
-// takes its nearest pick. In the two mapping passes the cube caches, per cell,
-// the pick found for the first pixel of that cell, so a search of the colour
-// map runs at most once per cell and pass.
+// takes its nearest pick. Every pixel of a cube cell takes the pick found for
+// the first pixel of that cell, so the colour map is searched at most once
+// per cell and pass: the correction works from per-cell totals gathered with
+// the counts, and the final mapping caches the pick per cell.
 //
 // Sums, distances and dither errors are 64-bit, so every maxval up to 65535
 // works and no image size can overflow them; the colour map holds samples of
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -38,9 +40,55 @@ constexpr int fs_scale = 1024;
 // Ten underscores, then ten backspaces: the stars overwrite the bar.
 constexpr char bar[] = "__________\b\b\b\b\b\b\b\b\b\b";
 
-struct Entry {
-    std::int64_t r = 0, g = 0, b = 0;
+// Samples of the entries, one array per component so that searches vectorise;
+// every entry starts black.
+struct ColorMap {
+    std::int32_t r[max_colors] = {};
+    std::int32_t g[max_colors] = {};
+    std::int32_t b[max_colors] = {};
+    pixel at(int i) const {
+        return {static_cast<pixval>(r[i]), static_cast<pixval>(g[i]), static_cast<pixval>(b[i])};
+    }
 };
+
+using Floats = float __attribute__((vector_size(32)));
+using Ints = std::int32_t __attribute__((vector_size(32)));
+constexpr int width = 8;
+
+// search() for maxval up to 1365, eight entries at a time: every distance is
+// a whole number below 2^24 and so exact in a float. Each lane keeps its
+// first least entry (strict <); the lanes then compare by distance and index.
+[[gnu::target_clones("avx2", "default")]] int search_float(const ColorMap& map, const pixel& p) {
+    const Floats pr = Floats{} + static_cast<float>(p.r);
+    const Floats pg = Floats{} + static_cast<float>(p.g);
+    const Floats pb = Floats{} + static_cast<float>(p.b);
+    Floats least = Floats{} + std::numeric_limits<float>::max();
+    Ints best = {};
+    Ints index = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int i = 0; i < max_colors; i += width) {
+        Ints r, g, b;
+        std::memcpy(&r, map.r + i, sizeof r);
+        std::memcpy(&g, map.g + i, sizeof g);
+        std::memcpy(&b, map.b + i, sizeof b);
+        const Floats dr = pr - __builtin_convertvector(r, Floats);
+        const Floats dg = pg - __builtin_convertvector(g, Floats);
+        const Floats db = pb - __builtin_convertvector(b, Floats);
+        const Floats d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+        const Ints closer = d < least;
+        least = closer ? d : least;
+        best = closer ? index : best;
+        index += width;
+    }
+    int choice = best[0];
+    float distance = least[0];
+    for (int k = 1; k < width; ++k) {
+        if (least[k] < distance || (least[k] == distance && best[k] < choice)) {
+            distance = least[k];
+            choice = best[k];
+        }
+    }
+    return choice;
+}
 
 // A star on standard error for each tenth of the rows, when verbose.
 class Progress {
@@ -62,7 +110,7 @@ private:
 class Quantiser {
 public:
     Quantiser(pixval maxval, int verbosity, const char* name)
-        : cube_(cube_cells, 0), maxval_(maxval), verbosity_(verbosity), name_(name) {
+        : cube_(cube_cells, 0), totals_(cube_cells), cache_(cube_cells, -1), maxval_(maxval), verbosity_(verbosity), name_(name) {
         // Cell index parts per sample value: floor(cells * v / (maxval + 1)).
         const std::size_t n = static_cast<std::size_t>(maxval) + 1;
         red_part_.resize(n);
@@ -79,7 +127,7 @@ public:
 
     void build_tables(maplib::Array<pixel>& image);
     void select_colors();
-    void correct_map(maplib::Array<pixel>& image);
+    void correct_map(int rows);
     void map_image(maplib::Array<pixel>& image, bool dither);
 
 private:
@@ -87,17 +135,32 @@ private:
     int cell_of(const pixel& p) const {
         return red_part_[p.r] + green_part_[p.g] + blue_part_[p.b];
     }
-    int nearest(const pixel& p);
+    // The cached index of the pixel's cell, or a search that fills the cache.
+    int nearest(const pixel& p) {
+        std::int16_t& c = cache_[static_cast<std::size_t>(cell_of(p))];
+        if (c < 0) c = static_cast<std::int16_t>(search(p));
+        return c;
+    }
+    int search(const pixel& p) const;
     void visit(int r, int g, int b, int dr, int dg, int db);
-    void reset_cache() { std::fill(cube_.begin(), cube_.end(), -1); }
 
-    // Per cell: pixel count, then weight, then -1 once scanned; in the mapping
-    // passes -1 or the index of the nearest colour (a cache).
+    // Per cell: pixel count, then weight, then -1 once scanned.
     std::vector<std::int64_t> cube_;
+    // Per cell: its pixels' count and sample sums, and its first pixel in
+    // row order.
+    struct CellTotal {
+        std::int64_t count = 0, r = 0, g = 0, b = 0;
+        pixel first{};
+    };
+    std::vector<CellTotal> totals_;
+    // Per cell in the final mapping: -1, or the index of the colour found
+    // nearest for the first pixel of the cell. Small, so that it stays in the
+    // processor's cache.
+    std::vector<std::int16_t> cache_;
     std::vector<int> red_part_, green_part_, blue_part_;
     int weight_[weight_steps];
     std::int64_t plane_total_[green_cells] = {};
-    Entry map_[max_colors];
+    ColorMap map_;
     int ncolors_ = 0;
     std::int64_t used_ = 0;
     std::int64_t total_weight_ = 0;
@@ -115,8 +178,15 @@ void Quantiser::build_tables(maplib::Array<pixel>& image) {
     Progress progress(rows, verbosity_ >= 1);
     for (int y = 0; y < rows; ++y) {
         progress.before_row(y);
-        for (const pixel& p : image[y]) ++cube_[cell_of(p)];
+        for (const pixel& p : image[y]) {
+            CellTotal& t = totals_[static_cast<std::size_t>(cell_of(p))];
+            if (t.count++ == 0) t.first = p;
+            t.r += p.r;
+            t.g += p.g;
+            t.b += p.b;
+        }
     }
+    for (int c = 0; c < cube_cells; ++c) cube_[static_cast<std::size_t>(c)] = totals_[static_cast<std::size_t>(c)].count;
 
     std::int64_t divisor = static_cast<std::int64_t>(cols) * rows / 512;
     if (divisor == 0) divisor = 1;
@@ -155,8 +225,11 @@ void Quantiser::visit(int r, int g, int b, int dr, int dg, int db) {
         return;
     }
     if (c > rep_threshold_) {
-        const std::int64_t m = std::int64_t{maxval_} + 1;
-        map_[ncolors_++] = {(2 * r + 1) * m / 64, (2 * g + 1) * m / 128, (2 * b + 1) * m / 64};
+        const std::int32_t m = std::int32_t{maxval_} + 1;
+        map_.r[ncolors_] = (2 * r + 1) * m / 64;
+        map_.g[ncolors_] = (2 * g + 1) * m / 128;
+        map_.b[ncolors_] = (2 * b + 1) * m / 64;
+        ++ncolors_;
         c -= final_weight_;
     }
     // Steps point only at cells not yet scanned, or at this cell where a step
@@ -218,56 +291,56 @@ void Quantiser::select_colors() {
     }
 }
 
-int Quantiser::nearest(const pixel& p) {
-    std::int64_t& c = cube_[cell_of(p)];
-    if (c >= 0) return static_cast<int>(c);
+// The first entry at the smallest 3 dr^2 + 4 dg^2 + 2 db^2. Entries never
+// chosen stay black and take part too.
+int Quantiser::search(const pixel& p) const {
+    // A float holds every whole number below 2^24, and so, exactly, every
+    // distance up to maxval 1365 (9 * 1365^2 < 2^24).
+    if (maxval_ <= 1365) return search_float(map_, p);
     int best = 0;
-    std::int64_t best_distance = std::numeric_limits<std::int64_t>::max();
-    // Entries never chosen stay black and take part too.
+    std::int64_t least = std::numeric_limits<std::int64_t>::max();
     for (int i = 0; i < max_colors; ++i) {
-        const std::int64_t dr = p.r - map_[i].r;
-        const std::int64_t dg = p.g - map_[i].g;
-        const std::int64_t db = p.b - map_[i].b;
+        const std::int64_t dr = p.r - map_.r[i];
+        const std::int64_t dg = p.g - map_.g[i];
+        const std::int64_t db = p.b - map_.b[i];
         const std::int64_t d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
-        if (d < best_distance) {
-            best_distance = d;
+        if (d < least) {
+            least = d;
             best = i;
         }
     }
-    c = best;
     return best;
 }
 
-void Quantiser::correct_map(maplib::Array<pixel>& image) {
+void Quantiser::correct_map(int rows) {
     struct Sum {
         std::int64_t r = 0, g = 0, b = 0, count = 0;
     };
     Sum sums[max_colors];
     if (verbosity_ >= 1)
         std::fprintf(stderr, "\n%s: Reducing errors in the color map %s", name_, bar);
-    reset_cache();
-    Progress progress(image.height(), verbosity_ >= 1);
-    for (int y = 0; y < image.height(); ++y) {
-        progress.before_row(y);
-        for (const pixel& p : image[y]) {
-            const int i = nearest(p);
-            sums[i].r += p.r - map_[i].r;
-            sums[i].g += p.g - map_[i].g;
-            sums[i].b += p.b - map_[i].b;
-            ++sums[i].count;
-        }
+    Progress progress(rows, verbosity_ >= 1);
+    for (int y = 0; y < rows; ++y) progress.before_row(y);
+    // Every pixel of a cell takes the entry found for the first pixel of that
+    // cell, so the differences add up per cell from the totals of the first
+    // pass, in one step for all the cell's pixels.
+    for (const CellTotal& t : totals_) {
+        if (t.count == 0) continue;
+        const int i = search(t.first);
+        sums[i].r += t.r - t.count * map_.r[i];
+        sums[i].g += t.g - t.count * map_.g[i];
+        sums[i].b += t.b - t.count * map_.b[i];
+        sums[i].count += t.count;
     }
     // Each move is the mean difference cut toward zero to a multiple of 4, so
     // an entry stays between its old value and the mean: within 0 .. maxval.
     for (int i = 0; i < max_colors; ++i) {
         const Sum& s = sums[i];
         if (s.count == 0) continue;
-        map_[i].r += 4 * (s.r / (4 * s.count));
-        map_[i].g += 4 * (s.g / (4 * s.count));
-        map_[i].b += 4 * (s.b / (4 * s.count));
+        map_.r[i] += static_cast<std::int32_t>(4 * (s.r / (4 * s.count)));
+        map_.g[i] += static_cast<std::int32_t>(4 * (s.g / (4 * s.count)));
+        map_.b[i] += static_cast<std::int32_t>(4 * (s.b / (4 * s.count)));
     }
-    // The cached answers refer to the old map.
-    reset_cache();
 }
 
 void Quantiser::map_image(maplib::Array<pixel>& image, bool dither) {
@@ -295,10 +368,7 @@ void Quantiser::map_image(maplib::Array<pixel>& image, bool dither) {
         progress.before_row(y);
         std::span<pixel> row = image[y];
         if (!dither) {
-            for (pixel& p : row) {
-                const Entry& e = map_[nearest(p)];
-                p = {static_cast<pixval>(e.r), static_cast<pixval>(e.g), static_cast<pixval>(e.b)};
-            }
+            for (pixel& p : row) p = map_.at(nearest(p));
         } else {
             const int nxt = 1 - cur;
             for (int k = 0; k < 3; ++k) errors[1][nxt][k] = 0;
@@ -312,8 +382,8 @@ void Quantiser::map_image(maplib::Array<pixel>& image, bool dither) {
                 }
                 p = {static_cast<pixval>(v[0] / fs_scale), static_cast<pixval>(v[1] / fs_scale),
                      static_cast<pixval>(v[2] / fs_scale)};
-                const Entry& e = map_[nearest(p)];
-                const std::int64_t chosen[3] = {e.r, e.g, e.b};
+                const int i = nearest(p);
+                const std::int64_t chosen[3] = {map_.r[i], map_.g[i], map_.b[i]};
                 for (int k = 0; k < 3; ++k) {
                     const std::int64_t err = v[k] - chosen[k] * fs_scale;
                     errors[x + 2][cur][k] += err * 7 / 16;
@@ -321,7 +391,7 @@ void Quantiser::map_image(maplib::Array<pixel>& image, bool dither) {
                     errors[x + 1][nxt][k] += err * 5 / 16;
                     errors[x + 2][nxt][k] = err / 16;
                 }
-                p = {static_cast<pixval>(e.r), static_cast<pixval>(e.g), static_cast<pixval>(e.b)};
+                p = map_.at(i);
             }
             cur = nxt;
         }
@@ -357,7 +427,7 @@ int main(int argc, char* argv[]) {
     auto q = std::make_unique<Quantiser>(maxval, verbosity, maplib::progname());
     q->build_tables(image);
     q->select_colors();
-    q->correct_map(image);
+    q->correct_map(image.height());
     q->map_image(image, dither);
     if (verbosity >= 1) std::fprintf(stderr, "\n%s: done.\n", maplib::progname());
     return 0;

@@ -20,7 +20,9 @@ constexpr int type_color = 11;
 // Columns and rows are signed 16-bit words.
 constexpr int max_side = 32767;
 
-void put_word(int w) { pm_writelittleshort(stdout, static_cast<std::int16_t>(static_cast<std::uint16_t>(w))); }
+void put_word(int w) {
+    pm_writelittleshort(stdout, static_cast<std::int16_t>(static_cast<std::uint16_t>(w)));
+}
 
 }  // namespace
 

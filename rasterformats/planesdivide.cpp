@@ -80,8 +80,9 @@ int main(int argc, char* argv[]) {
             std::int64_t usum = 0, vsum = 0;
             for (std::size_t k = 2 * j; k < 2 * j + 2; ++k) {
                 for (const pixel* p : {&upper[k], &lower[k]}) {
-                    usum += -std::int64_t{11056} * p->r - std::int64_t{21712} * p->g + std::int64_t{32768} * p->b;
-                    vsum += std::int64_t{32768} * p->r - std::int64_t{27440} * p->g - std::int64_t{5328} * p->b;
+                    const std::int64_t r = p->r, g = p->g, b = p->b;
+                    usum += -11056 * r - 21712 * g + 32768 * b;
+                    vsum += 32768 * r - 27440 * g - 5328 * b;
                 }
                 yupper[k] = luma_byte(upper[k]);
                 ylower[k] = luma_byte(lower[k]);

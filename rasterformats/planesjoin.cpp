@@ -118,7 +118,8 @@ int main(int argc, char* argv[]) {
                     int y = half ? ylower[k] : yupper[k];
                     if (studio) y = (y - 16) * 255 / 219;
                     const std::int64_t luma = std::int64_t{y} * 65536;
-                    (half ? lower : upper)[k] = pixel{clip(luma + r_part), clip(luma + g_part), clip(luma + b_part)};
+                    (half ? lower : upper)[k] =
+                        pixel{clip(luma + r_part), clip(luma + g_part), clip(luma + b_part)};
                 }
             }
         }

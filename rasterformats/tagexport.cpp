@@ -197,8 +197,9 @@ int main(int argc, char* argv[]) {
         case Kind::grayscale:
             bitspersample = pm_maxvaltobits(maxval);
             if (bitspersample > 8) bitspersample = 16;
-            bytesperrow = bitspersample == 16 ? maplib::mul_size(ucols, 2)
-                                              : (maplib::mul_size(ucols, static_cast<std::size_t>(bitspersample)) + 7) / 8;
+            bytesperrow = bitspersample == 16
+                              ? maplib::mul_size(ucols, 2)
+                              : (maplib::mul_size(ucols, static_cast<std::size_t>(bitspersample)) + 7) / 8;
             break;
         case Kind::rgb:
             samplesperpixel = 3;
@@ -210,7 +211,8 @@ int main(int argc, char* argv[]) {
             bytesperrow = ucols;
             break;
     }
-    if (rowsperstrip == 0) rowsperstrip = std::max<long>(1, 8192 / static_cast<long>(std::max<std::size_t>(bytesperrow, 1)));
+    if (rowsperstrip == 0)
+        rowsperstrip = std::max<long>(1, 8192 / static_cast<long>(std::max<std::size_t>(bytesperrow, 1)));
 
     MemFile mem;
     // libtiff places the file at offset 0 and reads its own size back, which
@@ -248,7 +250,8 @@ int main(int argc, char* argv[]) {
     TIFFSetField(t, TIFFTAG_DOCUMENTNAME, docname);
     TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, "converted PNM file");
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samplesperpixel);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(std::min<long>(rowsperstrip, UINT32_MAX)));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP,
+                 static_cast<std::uint32_t>(std::min<long>(rowsperstrip, UINT32_MAX)));
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
 
     std::unique_ptr<ColorHash, maplib::ColorHashFree> hash;

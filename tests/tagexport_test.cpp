@@ -37,7 +37,8 @@ struct Tiff {
     bool has(int tag) const { return fields.count(tag) != 0; }
     std::uint32_t num(int tag) const {
         const auto it = fields.find(tag);
-        if (it == fields.end() || it->second.nums.empty()) throw std::runtime_error("no field " + std::to_string(tag));
+        if (it == fields.end() || it->second.nums.empty())
+            throw std::runtime_error("no field " + std::to_string(tag));
         return it->second.nums[0];
     }
     std::string text(int tag) const { return fields.at(tag).text; }
@@ -59,7 +60,8 @@ struct Tiff {
     }
     // A sample of a 16-bit raster in the file's byte order.
     int sample16(const std::string& raster, std::size_t i) const {
-        const auto a = static_cast<unsigned char>(raster.at(2 * i)), b = static_cast<unsigned char>(raster.at(2 * i + 1));
+        const auto a = static_cast<unsigned char>(raster.at(2 * i));
+        const auto b = static_cast<unsigned char>(raster.at(2 * i + 1));
         return little ? a | (b << 8) : (a << 8) | b;
     }
 };
@@ -80,13 +82,14 @@ Tiff parse_tiff(const std::string& file) {
         Tiff::Field f;
         f.type = static_cast<int>(t.u(at + 2, 2));
         const std::uint32_t count = t.u(at + 4, 4);
-        const int size = f.type == 3 ? 2 : f.type == 4 ? 4 : 1;
-        const std::size_t data = static_cast<std::size_t>(count) * static_cast<std::size_t>(size) <= 4 ? at + 8 : t.u(at + 8, 4);
+        const std::size_t size = f.type == 3 ? 2 : f.type == 4 ? 4 : 1;
+        // Values of up to 4 bytes sit in the entry itself.
+        const std::size_t data = std::size_t{count} * size <= 4 ? at + 8 : t.u(at + 8, 4);
         if (f.type == 2) {
             f.text = file.substr(data, count);
             if (!f.text.empty() && f.text.back() == '\0') f.text.pop_back();
         } else {
-            for (std::uint32_t i = 0; i < count; ++i) f.nums.push_back(t.u(data + static_cast<std::size_t>(i) * static_cast<std::size_t>(size), size));
+            for (std::size_t i = 0; i < count; ++i) f.nums.push_back(t.u(data + i * size, static_cast<int>(size)));
         }
         t.fields[tag] = f;
     }
@@ -126,7 +129,8 @@ TEST(Tagexport, Kinds) {
     };
     const std::string map_msg = "tagexport: computing colormap...\n";
     const Case cases[] = {
-        {"bit map 10 columns: 2 bytes a row, black is 0", pbm(10, 2, {1, 0, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), 1, 1, 1,
+        {"bit map 10 columns: 2 bytes a row, black is 0",
+         pbm(10, 2, {1, 0, 1, 0, 0, 0, 0, 0, 1, 1, /**/ 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), 1, 1, 1,
          bytes({0x5f, 0x00, 0xff, 0x80}), false, ""},
         {"gray 255: one byte a pixel", pgm(3, 1, 255, {0, 128, 255}), 8, 1, 1, bytes({0, 128, 255}), false, ""},
         {"gray 15: two samples a byte, first high", pgm(3, 1, 15, {1, 15, 8}), 4, 1, 1, bytes({0x1f, 0x80}), false, ""},
@@ -353,7 +357,9 @@ std::vector<Picture> pictures() {
     for (int b : bitv) expect.insert(expect.end(), 3, b ? 0 : 1);
     out.push_back({"bit map", pbm(13, 3, bitv), true, 1, expect, false});
     for (int maxval : {3, 7, 15, 31, 63, 100, 255, 1000, 65535}) {
-        const int bits = maxval > 255 ? 16 : maxval == 100 ? 7 : maxval == 3 ? 2 : maxval == 7 ? 3 : maxval == 15 ? 4 : maxval == 31 ? 5 : maxval == 63 ? 6 : 8;
+        int bits = 1;  // bits of the maxval, 16 above 8
+        while ((1L << bits) - 1 < maxval) ++bits;
+        if (bits > 8) bits = 16;
         const long smax = (1L << bits) - 1;
         std::vector<int> s;
         expect.clear();
@@ -394,7 +400,8 @@ std::vector<Picture> pictures() {
 }
 
 std::vector<std::vector<std::string>> compressions(const Picture& p) {
-    std::vector<std::vector<std::string>> out = {{"-none"}, {"-packbits"}, {"-lzw"}, {"-lzw", "-lsb2msb"}, {"-none", "-rowsperstrip", "2"}};
+    std::vector<std::vector<std::string>> out = {
+        {"-none"}, {"-packbits"}, {"-lzw"}, {"-lzw", "-lsb2msb"}, {"-none", "-rowsperstrip", "2"}};
     if (p.bits == 8 || p.bits == 16) out.push_back({"-lzw", "-predictor", "2"});
     if (p.bilevel) {
         out.push_back({"-g3"});

@@ -14,11 +14,13 @@
 // Sums, distances and dither errors are 64-bit, so every maxval up to 65535
 // works and no image size can overflow them; the colour map holds samples of
 // the input's maxval.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -125,10 +127,28 @@ public:
         for (int i = 2; i < weight_steps; ++i) weight_[i] = static_cast<int>(100.0 * std::log(i));
     }
 
-    void build_tables(maplib::Array<pixel>& image);
+    // Counts a row's pixels, with their sums and each cell's first pixel.
+    void count_row(const pixel* row, int cols) {
+        // Neighbouring pixels of a noisy picture land far apart in the
+        // totals, so fetch a few pixels ahead.
+        constexpr int ahead = 8;
+        for (int x = 0; x < cols; ++x) {
+            const pixel& p = row[x];
+            if (x + ahead < cols) __builtin_prefetch(&totals_[static_cast<std::size_t>(cell_of(row[x + ahead]))], 1);
+            CellTotal& t = totals_[static_cast<std::size_t>(cell_of(p))];
+            if (t.count++ == 0) t.first = p;
+            t.r += p.r;
+            t.g += p.g;
+            t.b += p.b;
+        }
+    }
+    void build_weights(int cols, int rows);
     void select_colors();
     void correct_map(int rows);
-    void map_image(maplib::Array<pixel>& image, bool dither);
+    // Writes the header; with dither, makes the error rows.
+    void begin_mapping(int cols, int rows, bool dither);
+    // Replaces row y's pixels by their colours, dithered or not.
+    void map_row(int y, pixel* row);
 
 private:
     static int cell(int r, int g, int b) { return (r * green_cells + g) * blue_cells + b; }
@@ -169,23 +189,24 @@ private:
     pixval maxval_;
     int verbosity_;
     const char* name_;
+
+    // Mapping state. Column x + 1 of the error rows serves pixel x; columns
+    // 0 and cols + 1 are guards. Each column holds the errors of two rows,
+    // three components each, in 1/1024 of a sample; the rows swap roles after
+    // every image row.
+    using ErrorColumn = std::int64_t[2][3];
+    std::unique_ptr<ErrorColumn[], decltype(&std::free)> errors_{nullptr, &std::free};
+    int current_ = 0;
+    int cols_ = 0;
+    Progress progress_{0, false};
 };
 
-void Quantiser::build_tables(maplib::Array<pixel>& image) {
-    const int cols = image.cols();
-    const int rows = image.height();
+void Quantiser::build_weights(int cols, int rows) {
+    // The counting itself happened as the rows came in; the bar and its
+    // stars are written as if it happened here.
     if (verbosity_ >= 1) std::fprintf(stderr, "%s: building color tables %s", name_, bar);
     Progress progress(rows, verbosity_ >= 1);
-    for (int y = 0; y < rows; ++y) {
-        progress.before_row(y);
-        for (const pixel& p : image[y]) {
-            CellTotal& t = totals_[static_cast<std::size_t>(cell_of(p))];
-            if (t.count++ == 0) t.first = p;
-            t.r += p.r;
-            t.g += p.g;
-            t.b += p.b;
-        }
-    }
+    for (int y = 0; y < rows; ++y) progress.before_row(y);
     for (int c = 0; c < cube_cells; ++c) cube_[static_cast<std::size_t>(c)] = totals_[static_cast<std::size_t>(c)].count;
 
     std::int64_t divisor = static_cast<std::int64_t>(cols) * rows / 512;
@@ -343,59 +364,96 @@ void Quantiser::correct_map(int rows) {
     }
 }
 
-void Quantiser::map_image(maplib::Array<pixel>& image, bool dither) {
-    const int cols = image.cols();
-    const int rows = image.height();
+void Quantiser::begin_mapping(int cols, int rows, bool dither) {
     if (verbosity_ >= 1) std::fprintf(stderr, "\n%s: Mapping image to new colors %s", name_, bar);
     ppm_writeppminit(stdout, cols, rows, maxval_, 0);
-
-    // Column x + 1 serves pixel x; columns 0 and cols + 1 are guards. Each
-    // column holds the errors of two rows, three components each.
-    using ErrorColumn = std::int64_t[2][3];
-    std::unique_ptr<ErrorColumn[], decltype(&std::free)> errors(nullptr, &std::free);
+    cols_ = cols;
+    progress_ = Progress(rows, verbosity_ >= 1);
     if (dither) {
         const std::size_t n = maplib::add_size(static_cast<std::size_t>(cols), 2);
-        errors.reset(static_cast<ErrorColumn*>(std::calloc(n, sizeof(ErrorColumn))));
-        if (!errors) {
+        errors_.reset(static_cast<ErrorColumn*>(std::calloc(n, sizeof(ErrorColumn))));
+        if (!errors_) {
             std::fprintf(stderr, "\n%s: can't allocate Floyd-Steinberg error array.\n", name_);
             std::exit(1);
         }
     }
+}
+
+void Quantiser::map_row(int y, pixel* row) {
+    progress_.before_row(y);
+    if (!errors_) {
+        for (int x = 0; x < cols_; ++x) row[x] = map_.at(nearest(row[x]));
+        return;
+    }
     const std::int64_t top = std::int64_t{maxval_} * fs_scale;
-    int cur = 0;
-    Progress progress(rows, verbosity_ >= 1);
-    for (int y = 0; y < rows; ++y) {
-        progress.before_row(y);
-        std::span<pixel> row = image[y];
-        if (!dither) {
-            for (pixel& p : row) p = map_.at(nearest(p));
-        } else {
-            const int nxt = 1 - cur;
-            for (int k = 0; k < 3; ++k) errors[1][nxt][k] = 0;
-            for (int x = 0; x < cols; ++x) {
-                pixel& p = row[static_cast<std::size_t>(x)];
-                std::int64_t v[3] = {p.r, p.g, p.b};
-                for (int k = 0; k < 3; ++k) {
-                    v[k] = v[k] * fs_scale + errors[x + 1][cur][k];
-                    if (v[k] < 0) v[k] = 0;
-                    if (v[k] > top) v[k] = top;
-                }
-                p = {static_cast<pixval>(v[0] / fs_scale), static_cast<pixval>(v[1] / fs_scale),
-                     static_cast<pixval>(v[2] / fs_scale)};
-                const int i = nearest(p);
-                const std::int64_t chosen[3] = {map_.r[i], map_.g[i], map_.b[i]};
-                for (int k = 0; k < 3; ++k) {
-                    const std::int64_t err = v[k] - chosen[k] * fs_scale;
-                    errors[x + 2][cur][k] += err * 7 / 16;
-                    errors[x][nxt][k] += err * 3 / 16;
-                    errors[x + 1][nxt][k] += err * 5 / 16;
-                    errors[x + 2][nxt][k] = err / 16;
-                }
-                p = map_.at(i);
-            }
-            cur = nxt;
+    ErrorColumn* errors = errors_.get();
+    const int cur = current_;
+    const int nxt = 1 - cur;
+    for (int k = 0; k < 3; ++k) errors[1][nxt][k] = 0;
+    for (int x = 0; x < cols_; ++x) {
+        pixel& p = row[x];
+        std::int64_t v[3] = {p.r, p.g, p.b};
+        for (int k = 0; k < 3; ++k) {
+            v[k] = v[k] * fs_scale + errors[x + 1][cur][k];
+            if (v[k] < 0) v[k] = 0;
+            if (v[k] > top) v[k] = top;
         }
-        ppm_writeppmrow(stdout, row.data(), cols, maxval_, 0);
+        p = {static_cast<pixval>(v[0] / fs_scale), static_cast<pixval>(v[1] / fs_scale),
+             static_cast<pixval>(v[2] / fs_scale)};
+        const int i = nearest(p);
+        const std::int64_t chosen[3] = {map_.r[i], map_.g[i], map_.b[i]};
+        for (int k = 0; k < 3; ++k) {
+            const std::int64_t err = v[k] - chosen[k] * fs_scale;
+            errors[x + 2][cur][k] += err * 7 / 16;
+            errors[x][nxt][k] += err * 3 / 16;
+            errors[x + 1][nxt][k] += err * 5 / 16;
+            errors[x + 2][nxt][k] = err / 16;
+        }
+        p = map_.at(i);
+    }
+    current_ = nxt;
+}
+
+// The image is read three times: counted as it comes in, then (through the
+// per-cell totals) for the correction, then mapped. Up to maxval 255 it is
+// held at one byte a sample.
+struct Rgb8 {
+    std::uint8_t r, g, b;
+};
+
+void store(const pixel* row, std::span<Rgb8> to) {
+    for (std::size_t x = 0; x < to.size(); ++x) {
+        to[x] = {static_cast<std::uint8_t>(row[x].r), static_cast<std::uint8_t>(row[x].g),
+                 static_cast<std::uint8_t>(row[x].b)};
+    }
+}
+void load(std::span<const Rgb8> from, pixel* row) {
+    for (std::size_t x = 0; x < from.size(); ++x) row[x] = {from[x].r, from[x].g, from[x].b};
+}
+void store(const pixel* row, std::span<pixel> to) { std::copy(row, row + to.size(), to.begin()); }
+void load(std::span<const pixel> from, pixel* row) { std::copy(from.begin(), from.end(), row); }
+
+template <class Sample>
+void reduce(FILE* in, int cols, int rows, pixval maxval, int format, bool dither, int verbosity) {
+    maplib::Array<Sample> image(cols, rows);
+    maplib::Row<pixel> row(cols);
+    // The cube, map and sums are sizeable; keep them off the stack.
+    auto q = std::make_unique<Quantiser>(maxval, verbosity, maplib::progname());
+    for (int y = 0; y < rows; ++y) {
+        ppm_readppmrow(in, row, cols, maxval, format);
+        q->count_row(row, cols);
+        store(row, image[y]);
+    }
+    pm_close(in);
+
+    q->build_weights(cols, rows);
+    q->select_colors();
+    q->correct_map(rows);
+    q->begin_mapping(cols, rows, dither);
+    for (int y = 0; y < rows; ++y) {
+        load(image[y], row);
+        q->map_row(y, row);
+        ppm_writeppmrow(stdout, row, cols, maxval, 0);
     }
 }
 
@@ -417,18 +475,13 @@ int main(int argc, char* argv[]) {
     FILE* in = a < argc ? pm_openr(argv[a++]) : stdin;
     if (a < argc) pm_usage(usage);
 
-    int cols, rows;
+    int cols, rows, format;
     pixval maxval;
-    pixel** pixels = ppm_readppm(in, &cols, &rows, &maxval);
-    maplib::Array<pixel> image(pixels, cols, rows);
-    pm_close(in);
-
-    // The cube, map and sums are sizeable; keep them off the stack.
-    auto q = std::make_unique<Quantiser>(maxval, verbosity, maplib::progname());
-    q->build_tables(image);
-    q->select_colors();
-    q->correct_map(image.height());
-    q->map_image(image, dither);
+    ppm_readppminit(in, &cols, &rows, &maxval, &format);
+    if (maxval <= 255)
+        reduce<Rgb8>(in, cols, rows, maxval, format, dither, verbosity);
+    else
+        reduce<pixel>(in, cols, rows, maxval, format, dither, verbosity);
     if (verbosity >= 1) std::fprintf(stderr, "\n%s: done.\n", maplib::progname());
     return 0;
 }

@@ -10,6 +10,16 @@ using namespace testing_tools;
 
 namespace {
 
+// A run on damaged input ends with a map or a message: no signal, no hang
+// (timeout's 124), no sanitizer report (which also exits with 1).
+::testing::AssertionResult ends_cleanly(const Result& r) {
+    if (r.signaled || (r.status != 0 && r.status != 1))
+        return ::testing::AssertionFailure() << "status " << r.status << " " << r.err;
+    if (r.err.find("Sanitizer") != std::string::npos || r.err.find("runtime error") != std::string::npos)
+        return ::testing::AssertionFailure() << r.err;
+    return ::testing::AssertionSuccess();
+}
+
 const std::string banner = "glyphunpack: This is glyphunpack, version 2.4\n";
 const std::string usage = "usage: glyphunpack pkfile[.pk] [[-c num] pbmfile]...\n";
 
@@ -377,8 +387,7 @@ TEST(Glyphunpack, EveryPrefixEndsCleanly) {
         dir.write("f.pk", pk.substr(0, n));
         const Result r = run_program("timeout", {"20", tool_path("glyphunpack"), "f", "-c65", "A", "B", "C", "D", "E"},
                                      "", dir.path());
-        EXPECT_FALSE(r.signaled) << n;
-        EXPECT_TRUE(r.status == 0 || r.status == 1) << "prefix " << n << " status " << r.status;
+        EXPECT_TRUE(ends_cleanly(r)) << "prefix " << n;
     }
 }
 
@@ -393,8 +402,7 @@ TEST(Glyphunpack, CorruptedBytesEndCleanly) {
             dir.write("f.pk", bad);
             const Result r = run_program(
                 "timeout", {"20", tool_path("glyphunpack"), "f", "-c65", "A", "B", "C", "D", "E"}, "", dir.path());
-            EXPECT_FALSE(r.signaled) << i;
-            EXPECT_TRUE(r.status == 0 || r.status == 1) << "byte " << i << " status " << r.status;
+            EXPECT_TRUE(ends_cleanly(r)) << "byte " << i;
         }
     }
 }

@@ -11,6 +11,16 @@ using namespace testing_tools;
 
 namespace {
 
+// A run on damaged input ends with a map or a message: no signal, no hang
+// (timeout's 124), no sanitizer report (which also exits with 1).
+::testing::AssertionResult ends_cleanly(const Result& r) {
+    if (r.signaled || (r.status != 0 && r.status != 1))
+        return ::testing::AssertionFailure() << "status " << r.status << " " << r.err;
+    if (r.err.find("Sanitizer") != std::string::npos || r.err.find("runtime error") != std::string::npos)
+        return ::testing::AssertionFailure() << r.err;
+    return ::testing::AssertionSuccess();
+}
+
 struct Rgb {
     int r, g, b;
 };
@@ -508,8 +518,9 @@ TEST(Lzwimport, HugeClaimedSize) {
                               header(bw) + image_block(65535, 65535, 2, sub_blocks(pack_codes({{4, 3}, {1, 3}})), {},
                                                        false) +
                                   ";");
-    EXPECT_FALSE(r.signaled);
+    EXPECT_TRUE(ends_cleanly(r));
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "lzwimport: ran off the end of my bits\n");
     EXPECT_EQ(r.out, "");
 }
 
@@ -531,8 +542,7 @@ TEST(Lzwimport, EveryPrefixEndsCleanly) {
             std::vector<std::string> cmd = {"20", tool_path("lzwimport")};
             cmd.insert(cmd.end(), args.begin(), args.end());
             const Result r = run_program("timeout", cmd, gif.substr(0, n));
-            EXPECT_FALSE(r.signaled) << n;
-            EXPECT_TRUE(r.status == 0 || r.status == 1) << "prefix " << n << " status " << r.status;
+            EXPECT_TRUE(ends_cleanly(r)) << "prefix " << n;
         }
     }
 }
@@ -545,8 +555,7 @@ TEST(Lzwimport, CorruptedBytesEndCleanly) {
         bad[i] = static_cast<char>(gen() & 255);
         if (i % 3 == 0) bad[(i * 7) % gif.size()] = static_cast<char>(gen() & 255);
         const Result r = run_program("timeout", {"20", tool_path("lzwimport"), "-verbose"}, bad);
-        EXPECT_FALSE(r.signaled) << i;
-        EXPECT_TRUE(r.status == 0 || r.status == 1) << "byte " << i << " status " << r.status;
+        EXPECT_TRUE(ends_cleanly(r)) << "byte " << i;
     }
 }
 

@@ -136,16 +136,16 @@ private:
 };
 
 // A whole image: rows row pointers into one block (pm_allocarray layout).
-// Adopts the arrays the whole-image readers return. Call the reader in a
-// statement of its own first: in Array(read(&cols, &rows), cols, rows) the
-// sizes may be read before the reader sets them.
+// Adopts the arrays the whole-image readers return. The sizes are taken by
+// reference so that Array(read(&cols, &rows), cols, rows) reads them only
+// after the reader has set them, whatever the order arguments are evaluated in.
 template <class T>
 class Array {
 public:
     Array(int cols, int rows)
         : Array(reinterpret_cast<T**>(pm_allocarray(cols, rows, static_cast<int>(sizeof(T)))),
                 cols, rows) {}
-    Array(T** rows_of, int cols, int rows) : p_(rows_of), cols_(cols), rows_(rows) {}
+    Array(T** rows_of, const int& cols, const int& rows) : p_(rows_of), cols_(cols), rows_(rows) {}
     ~Array() { pm_freearray(p_, rows_); }
     Array(Array&& o) noexcept
         : p_(std::exchange(o.p_, nullptr)), cols_(o.cols_), rows_(std::exchange(o.rows_, 0)) {}

@@ -489,3 +489,19 @@ TEST_F(Lib, AllocationRefusesAbsurdSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Lib, ArrayAdoptsReaderResultInOneExpression) {
+    FILE* f = input(ppm(3, 2, 255, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
+    int cols = -1, rows = -1;
+    pixval maxval;
+    // The sizes are set by the reader, an argument of the same call.
+    maplib::Array<pixel> a(ppm_readppm(f, &cols, &rows, &maxval), cols, rows);
+    std::fclose(f);
+    EXPECT_EQ(a.cols(), 3);
+    EXPECT_EQ(a.height(), 2);
+    EXPECT_EQ(a[1][2], (pixel{16, 17, 18}));
+}
+
+}  // namespace

@@ -421,8 +421,8 @@ std::string joined(const std::vector<std::string>& args) {
 // ImageMagick decodes every kind (7-bit samples included) to 16-bit samples;
 // libtiff's tiffinfo must accept every file.
 TEST(Tagexport, DecodedByPeers) {
-    if (!have_program("tiffinfo")) GTEST_SKIP() << "tiffinfo (libtiff-tools) not installed";
-    if (!have_program("convert")) GTEST_SKIP() << "convert (imagemagick) not installed";
+    const bool tiffinfo = have_program("tiffinfo"), convert = have_program("convert");
+    if (!tiffinfo && !convert) GTEST_SKIP() << "neither tiffinfo (libtiff-tools) nor convert (imagemagick) installed";
     TempDir dir;
     for (const Picture& p : pictures()) {
         for (const auto& args : compressions(p)) {
@@ -430,11 +430,13 @@ TEST(Tagexport, DecodedByPeers) {
             const Result r = run_tool("tagexport", args, p.map);
             ASSERT_EQ(r.status, 0) << what << r.err;
             const std::string path = dir.write("t.tif", r.out);
-            const Result info = run_program("tiffinfo", {path});
-            EXPECT_EQ(info.status, 0) << what;
-            EXPECT_EQ(info.err, "") << what;
-            EXPECT_NE(info.out.find("converted PNM file"), std::string::npos) << what;
-
+            if (tiffinfo) {
+                const Result info = run_program("tiffinfo", {path});
+                EXPECT_EQ(info.status, 0) << what;
+                EXPECT_EQ(info.err, "") << what;
+                EXPECT_NE(info.out.find("converted PNM file"), std::string::npos) << what;
+            }
+            if (!convert) continue;
             const Result d = run_program("convert", {path, "-depth", "16", "ppm:-"});
             ASSERT_EQ(d.status, 0) << what << d.err;
             const Map m = parse_map(d.out);

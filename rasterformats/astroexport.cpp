@@ -105,14 +105,14 @@ int run(int argc, char* argv[]) {
                     out[2 * x + 1] = static_cast<unsigned char>(v);
                 }
             }
-            std::fwrite(out.data(), 1, out.size(), stdout);
+            if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
         }
     }
     const std::size_t data_size = maplib::mul_size(
         maplib::mul_size(maplib::mul_size(w, static_cast<std::size_t>(rows)), static_cast<std::size_t>(planes)), bytes);
     const std::size_t pad = (block_size - data_size % block_size) % block_size;
     const std::vector<unsigned char> zeros(pad, 0);
-    std::fwrite(zeros.data(), 1, zeros.size(), stdout);
+    if (pad) std::fwrite(zeros.data(), 1, zeros.size(), stdout);
     return 0;
 }
 

@@ -174,7 +174,8 @@ int run(int argc, char* argv[]) {
         for (std::size_t e = 0; e < entries; ++e) write_long(static_cast<std::uint32_t>(length[e]));
     }
     // Rows were kept in input order; the file wants table order.
-    for (std::size_t e = 0; e < entries; ++e) std::fwrite(data.data() + offset[e], 1, length[e], stdout);
+    for (std::size_t e = 0; e < entries; ++e)
+        if (length[e]) std::fwrite(data.data() + offset[e], 1, length[e], stdout);
     return 0;
 }
 

@@ -108,6 +108,8 @@ TEST(Astroexport, Files) {
          "", 0},
         {"empty picture: no data block", {}, pgm(0, 0, 255, {}),
          header(cards(8, 2, 0, 0, "1.000000E+00", "0.000000E+00", "2.550000E+02", "0.000000E+00")), "", 0},
+        {"rows of no columns", {}, pgm(0, 3, 255, {}),
+         header(cards(8, 2, 0, 3, "1.000000E+00", "0.000000E+00", "2.550000E+02", "0.000000E+00")), "", 0},
         {"lone dash is standard input", {"-"}, pgm(1, 1, 255, {3}),
          header(cards(8, 2, 1, 1, "1.000000E+00", "0.000000E+00", "2.550000E+02", "0.000000E+00")) +
              padded(bytes({3})),

@@ -131,6 +131,7 @@ TEST(Irisexport, HeaderAndVariants) {
         {"bit map: 16-bit gray of 0 and 65535", {"-v"}, pbm(3, 1, {1, 0, 1}),
          verbatim(header(0, 2, 2, 3, 1, 1, 65535), {0, 65535, 0}, 2), bit_msg, 0},
         {"bit map, RLE", {}, pbm(3, 1, {0, 0, 0}), one_row_rle({3, 65535, 0}, 2, 3, 65535), bit_msg, 0},
+        {"empty rows, verbatim", {"-v"}, pgm(0, 2, 255, {}), header(0, 1, 2, 0, 2, 1, 255), "", 0},
         {"plain input", {"-v"}, pgm(2, 1, 9, {9, 0}, true), verbatim(header(0, 1, 2, 2, 1, 1, 9), {9, 0}, 1), "", 0},
         {"image name", {"-v", "-imagename", "moon"}, pgm(1, 1, 255, {1}),
          verbatim(header(0, 1, 2, 1, 1, 1, 255, "moon"), {1}, 1), "", 0},

@@ -33,7 +33,8 @@ int main(int argc, char* argv[]) {
 
     int cols, rows, format;
     xelval maxval;
-    maplib::Array<xel> pixels(pnm_readpnm(in, &cols, &rows, &maxval, &format), cols, rows);
+    xel** xels = pnm_readpnm(in, &cols, &rows, &maxval, &format);
+    maplib::Array<xel> pixels(xels, cols, rows);
     pm_close(in);
     if (cols > max_side || rows > max_side)
         pm_error("image of %d x %d is too large for SIR, at most %d x %d", cols, rows, max_side, max_side);

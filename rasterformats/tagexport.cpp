@@ -156,7 +156,8 @@ int main(int argc, char* argv[]) {
 
     int cols, rows, format;
     xelval maxval;
-    maplib::Array<xel> pixels(pnm_readpnm(in, &cols, &rows, &maxval, &format), cols, rows);
+    xel** xels = pnm_readpnm(in, &cols, &rows, &maxval, &format);
+    maplib::Array<xel> pixels(xels, cols, rows);
     pm_close(in);
     // libtiff writes a file without strips for these, which no reader takes.
     if (cols == 0 || rows == 0) pm_error("cannot write an image of %d x %d pixels as TIFF", cols, rows);

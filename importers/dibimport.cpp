@@ -11,9 +11,11 @@
 //                      padded to a multiple of 4 bytes.
 //
 // Every little-endian field is counted into a running position that is checked
-// against the lengths the layout implies; a difference is only a warning. The
-// whole image is read before anything is written, so rows are kept as they
-// arrive and memory never runs ahead of the input actually read.
+// against the lengths the layout implies; a difference is only a warning. Each
+// row is read in one block and its indices unpacked most significant bits
+// first, as a bit reader would deliver them. The whole image is read before
+// anything is written, so rows are kept as they arrive and memory never runs
+// ahead of the input actually read.
 #include <algorithm>
 #include <cstdint>
 #include <vector>

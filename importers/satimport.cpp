@@ -10,8 +10,9 @@
 //
 // Other records are skipped whole. The gray map header goes out with the first
 // line record; each line record in the chosen line range and band is one row.
+// The rows written always number the height declared: surplus lines are left
+// out, and a file that ends early is made up with zero rows.
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +35,6 @@ constexpr long line_overhead = 120;  // bytes of a line record besides its pixel
 // The leading signed decimal integer of text (0 when there is none), held to
 // a range whose negation is still an int.
 int leading_int(const char* text) {
-    errno = 0;
     const long v = std::strtol(text, nullptr, 10);
     return static_cast<int>(std::clamp<long>(v, -INT_MAX, INT_MAX));
 }

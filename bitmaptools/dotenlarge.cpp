@@ -83,7 +83,6 @@ int main(int argc, char* argv[]) {
     const int padded = static_cast<int>(maplib::add_size(static_cast<std::size_t>(cols), 2));
     maplib::Row<bit> buffers[3] = {maplib::Row<bit>(padded), maplib::Row<bit>(padded), maplib::Row<bit>(padded)};
     maplib::Row<bit> white(padded);
-    std::memset(white.data(), 0, static_cast<std::size_t>(padded));
     maplib::Row<unsigned char> codes(cols);
     maplib::Row<bit> outrow(out_cols);
     maplib::Row<bit> plain(out_cols);
@@ -113,6 +112,9 @@ int main(int argc, char* argv[]) {
     };
 
     advance(0);
+    // Touched only now, so a header that promises more than the input holds
+    // fails on the first row before the big rows are filled.
+    std::memset(white.data(), 0, static_cast<std::size_t>(padded));
     for (int r = 0; r < rows; ++r) {
         advance(r + 1);
         const bit* up = above ? above : white.data();

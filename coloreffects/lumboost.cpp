@@ -32,11 +32,14 @@ int leading_int(const char* text) {
     return static_cast<int>(std::clamp(v, -1000000L, 1000000L));
 }
 
-// Scales up (rounding up) to thousandths, then converts.
+// A sample in thousandths, rounded up.
+int scale(int x, int maxval) { return (1000 * x + maxval - 1) / maxval; }
+
+// Scales up to thousandths, then converts.
 Hsv to_hsv(const pixel& p, int maxval) {
-    const int r = (1000 * p.r + maxval - 1) / maxval;
-    const int g = (1000 * p.g + maxval - 1) / maxval;
-    const int b = (1000 * p.b + maxval - 1) / maxval;
+    const int r = scale(p.r, maxval);
+    const int g = scale(p.g, maxval);
+    const int b = scale(p.b, maxval);
     const int v = std::max({r, g, b});
     const int m = std::min({r, g, b});
     const int s = v == 0 ? 0 : (v - m) * 1000 / v;
@@ -123,7 +126,8 @@ int main(int argc, char* argv[]) {
             for (int y = 0; y < rows; ++y) {
                 ppm_readppmrow(in, row, cols, maxval, format);
                 for (const pixel& p : row) {
-                    const int v = to_hsv(p, maxval).v;
+                    // Scaling keeps order, so the value is the largest sample scaled.
+                    const int v = scale(std::max({p.r, p.g, p.b}), maxval);
                     smallest = std::min(smallest, v);
                     largest = std::max(largest, v);
                 }
@@ -143,18 +147,19 @@ int main(int argc, char* argv[]) {
     // All values equal: nothing to stretch, they stay as they are.
     const bool stretch = normalize && largest > smallest;
 
+    auto adjust = [=](Hsv c) {
+        // Clamped in case the file changed under us between the passes.
+        if (stretch) c.v = std::clamp((c.v - smallest) * 1000 / (largest - smallest), 0, 1000);
+        c.s = std::min(saturation * c.s / 100, 1000);
+        c.v = std::min(value * c.v / 100, 1000);
+        return c;
+    };
+
     maplib::Row<pixel> row(cols);
     ppm_writeppminit(stdout, cols, rows, maxval, 0);
     for (int y = 0; y < rows; ++y) {
         ppm_readppmrow(in, row, cols, maxval, format);
-        for (pixel& p : row) {
-            Hsv c = to_hsv(p, maxval);
-            // Clamped in case the file changed under us between the passes.
-            if (stretch) c.v = std::clamp((c.v - smallest) * 1000 / (largest - smallest), 0, 1000);
-            c.s = std::min(saturation * c.s / 100, 1000);
-            c.v = std::min(value * c.v / 100, 1000);
-            p = to_pixel(c, maxval);
-        }
+        for (pixel& p : row) p = to_pixel(adjust(to_hsv(p, maxval)), maxval);
         ppm_writeppmrow(stdout, row, cols, maxval, 0);
     }
     pm_close(in);

@@ -53,45 +53,6 @@ struct ColorMap {
     }
 };
 
-using Floats = float __attribute__((vector_size(32)));
-using Ints = std::int32_t __attribute__((vector_size(32)));
-constexpr int width = 8;
-
-// search() for maxval up to 1365, eight entries at a time: every distance is
-// a whole number below 2^24 and so exact in a float. Each lane keeps its
-// first least entry (strict <); the lanes then compare by distance and index.
-[[gnu::target_clones("avx2", "default")]] int search_float(const ColorMap& map, const pixel& p) {
-    const Floats pr = Floats{} + static_cast<float>(p.r);
-    const Floats pg = Floats{} + static_cast<float>(p.g);
-    const Floats pb = Floats{} + static_cast<float>(p.b);
-    Floats least = Floats{} + std::numeric_limits<float>::max();
-    Ints best = {};
-    Ints index = {0, 1, 2, 3, 4, 5, 6, 7};
-    for (int i = 0; i < max_colors; i += width) {
-        Ints r, g, b;
-        std::memcpy(&r, map.r + i, sizeof r);
-        std::memcpy(&g, map.g + i, sizeof g);
-        std::memcpy(&b, map.b + i, sizeof b);
-        const Floats dr = pr - __builtin_convertvector(r, Floats);
-        const Floats dg = pg - __builtin_convertvector(g, Floats);
-        const Floats db = pb - __builtin_convertvector(b, Floats);
-        const Floats d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
-        const Ints closer = d < least;
-        least = closer ? d : least;
-        best = closer ? index : best;
-        index += width;
-    }
-    int choice = best[0];
-    float distance = least[0];
-    for (int k = 1; k < width; ++k) {
-        if (least[k] < distance || (least[k] == distance && best[k] < choice)) {
-            distance = least[k];
-            choice = best[k];
-        }
-    }
-    return choice;
-}
-
 // A star on standard error for each tenth of the rows, when verbose.
 class Progress {
 public:
@@ -112,7 +73,15 @@ private:
 class Quantiser {
 public:
     Quantiser(pixval maxval, int verbosity, const char* name)
-        : cube_(cube_cells, 0), totals_(cube_cells), cache_(cube_cells, -1), maxval_(maxval), verbosity_(verbosity), name_(name) {
+        : cube_(cube_cells, 0),
+          totals_(cube_cells),
+          tally_(cube_cells),
+          // n * maxval stays within 32 bits.
+          flush_at_(UINT32_MAX / (maxval ? maxval : 1)),
+          cache_(cube_cells, -1),
+          maxval_(maxval),
+          verbosity_(verbosity),
+          name_(name) {
         // Cell index parts per sample value: floor(cells * v / (maxval + 1)).
         const std::size_t n = static_cast<std::size_t>(maxval) + 1;
         red_part_.resize(n);
@@ -130,16 +99,19 @@ public:
     // Counts a row's pixels, with their sums and each cell's first pixel.
     void count_row(const pixel* row, int cols) {
         // Neighbouring pixels of a noisy picture land far apart in the
-        // totals, so fetch a few pixels ahead.
+        // tallies, so fetch a few pixels ahead.
         constexpr int ahead = 8;
         for (int x = 0; x < cols; ++x) {
             const pixel& p = row[x];
-            if (x + ahead < cols) __builtin_prefetch(&totals_[static_cast<std::size_t>(cell_of(row[x + ahead]))], 1);
-            CellTotal& t = totals_[static_cast<std::size_t>(cell_of(p))];
-            if (t.count++ == 0) t.first = p;
+            if (x + ahead < cols) __builtin_prefetch(&tally_[static_cast<std::size_t>(cell_of(row[x + ahead]))], 1);
+            const std::size_t c = static_cast<std::size_t>(cell_of(p));
+            Tally& t = tally_[c];
+            if (t.n == 0 && totals_[c].count == 0) totals_[c].first = p;
+            ++t.n;
             t.r += p.r;
             t.g += p.g;
             t.b += p.b;
+            if (t.n == flush_at_) flush(c);
         }
     }
     void build_weights(int cols, int rows);
@@ -161,6 +133,7 @@ private:
         if (c < 0) c = static_cast<std::int16_t>(search(p));
         return c;
     }
+    void sort_map();
     int search(const pixel& p) const;
     void visit(int r, int g, int b, int dr, int dg, int db);
 
@@ -173,6 +146,22 @@ private:
         pixel first{};
     };
     std::vector<CellTotal> totals_;
+    // The same counts and sums in 32 bits, small enough for the processor's
+    // cache; moved into the totals before a sum could overflow.
+    struct Tally {
+        std::uint32_t n = 0, r = 0, g = 0, b = 0;
+    };
+    std::vector<Tally> tally_;
+    std::uint32_t flush_at_;
+    void flush(std::size_t c) {
+        Tally& t = tally_[c];
+        CellTotal& total = totals_[c];
+        total.count += t.n;
+        total.r += t.r;
+        total.g += t.g;
+        total.b += t.b;
+        t = Tally{};
+    }
     // Per cell in the final mapping: -1, or the index of the colour found
     // nearest for the first pixel of the cell. Small, so that it stays in the
     // processor's cache.
@@ -181,6 +170,9 @@ private:
     int weight_[weight_steps];
     std::int64_t plane_total_[green_cells] = {};
     ColorMap map_;
+    // Entry indices in order of green, and their greens, for search().
+    std::uint8_t by_green_[max_colors];
+    std::int32_t green_sorted_[max_colors];
     int ncolors_ = 0;
     std::int64_t used_ = 0;
     std::int64_t total_weight_ = 0;
@@ -207,7 +199,10 @@ void Quantiser::build_weights(int cols, int rows) {
     if (verbosity_ >= 1) std::fprintf(stderr, "%s: building color tables %s", name_, bar);
     Progress progress(rows, verbosity_ >= 1);
     for (int y = 0; y < rows; ++y) progress.before_row(y);
-    for (int c = 0; c < cube_cells; ++c) cube_[static_cast<std::size_t>(c)] = totals_[static_cast<std::size_t>(c)].count;
+    for (std::size_t c = 0; c < cube_cells; ++c) {
+        flush(c);
+        cube_[c] = totals_[c].count;
+    }
 
     std::int64_t divisor = static_cast<std::int64_t>(cols) * rows / 512;
     if (divisor == 0) divisor = 1;
@@ -312,22 +307,48 @@ void Quantiser::select_colors() {
     }
 }
 
-// The first entry at the smallest 3 dr^2 + 4 dg^2 + 2 db^2. Entries never
-// chosen stay black and take part too.
+// Orders the entries by green (then index) for search().
+void Quantiser::sort_map() {
+    for (int k = 0; k < max_colors; ++k) by_green_[k] = static_cast<std::uint8_t>(k);
+    std::stable_sort(by_green_, by_green_ + max_colors,
+                     [this](std::uint8_t x, std::uint8_t y) { return map_.g[x] < map_.g[y]; });
+    for (int k = 0; k < max_colors; ++k) green_sorted_[k] = map_.g[by_green_[k]];
+}
+
+// The first entry at the smallest 3 dr^2 + 4 dg^2 + 2 db^2; entries never
+// chosen stay black and take part too. The entries are visited outwards from
+// the pixel's green, and a side stops once its green term alone is above the
+// best distance found, so ties with a lower index are still seen.
 int Quantiser::search(const pixel& p) const {
-    // A float holds every whole number below 2^24, and so, exactly, every
-    // distance up to maxval 1365 (9 * 1365^2 < 2^24).
-    if (maxval_ <= 1365) return search_float(map_, p);
-    int best = 0;
+    const std::int32_t pg = p.g;
+    int up = static_cast<int>(std::lower_bound(green_sorted_, green_sorted_ + max_colors, pg) - green_sorted_);
+    int down = up - 1;
+    int best = max_colors;
     std::int64_t least = std::numeric_limits<std::int64_t>::max();
-    for (int i = 0; i < max_colors; ++i) {
+    auto consider = [&](int i) {
         const std::int64_t dr = p.r - map_.r[i];
         const std::int64_t dg = p.g - map_.g[i];
         const std::int64_t db = p.b - map_.b[i];
         const std::int64_t d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
-        if (d < least) {
+        if (d < least || (d == least && i < best)) {
             least = d;
             best = i;
+        }
+    };
+    while (up < max_colors || down >= 0) {
+        if (up < max_colors) {
+            const std::int64_t dg = green_sorted_[up] - pg;
+            if (4 * dg * dg > least)
+                up = max_colors;
+            else
+                consider(by_green_[up++]);
+        }
+        if (down >= 0) {
+            const std::int64_t dg = pg - green_sorted_[down];
+            if (4 * dg * dg > least)
+                down = -1;
+            else
+                consider(by_green_[down--]);
         }
     }
     return best;
@@ -345,6 +366,7 @@ void Quantiser::correct_map(int rows) {
     // Every pixel of a cell takes the entry found for the first pixel of that
     // cell, so the differences add up per cell from the totals of the first
     // pass, in one step for all the cell's pixels.
+    sort_map();
     for (const CellTotal& t : totals_) {
         if (t.count == 0) continue;
         const int i = search(t.first);
@@ -367,6 +389,7 @@ void Quantiser::correct_map(int rows) {
 void Quantiser::begin_mapping(int cols, int rows, bool dither) {
     if (verbosity_ >= 1) std::fprintf(stderr, "\n%s: Mapping image to new colors %s", name_, bar);
     ppm_writeppminit(stdout, cols, rows, maxval_, 0);
+    sort_map();
     cols_ = cols;
     progress_ = Progress(rows, verbosity_ >= 1);
     if (dither) {

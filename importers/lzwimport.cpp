@@ -274,21 +274,19 @@ struct Decoder {
 
         if (verbose) pm_message("reading %d by %d%s GIF image", width, height, interlaced ? " interlaced" : "");
 
-        // Indices the table planes cannot hold give color index 0.
-        pixel colors[table_size];
-        for (int i = 0; i < table_size; ++i) {
-            const int e = i < 256 ? i : 0;
-            colors[i] = {table.red[e], table.green[e], table.blue[e]};
-        }
+        // The image is held as color indices, one byte each: indices the
+        // table planes cannot hold (256 and up) are stored as index 0.
+        unsigned char index_of[table_size];
+        for (int i = 0; i < table_size; ++i) index_of[i] = static_cast<unsigned char>(i < 256 ? i : 0);
 
         // Rows are allocated as the data reaches them (interlaced rows come
         // out of order), each filled with color index 0 first: pixels the
         // data never reaches keep it, and a short stream that claims a huge
         // image costs no more memory than it fills.
-        std::vector<std::vector<pixel>> image;
+        std::vector<std::vector<unsigned char>> image;
         auto start_row = [&](int r) {
             try {
-                image[static_cast<std::size_t>(r)].assign(static_cast<std::size_t>(width), colors[0]);
+                image[static_cast<std::size_t>(r)].assign(static_cast<std::size_t>(width), 0);
             } catch (const std::bad_alloc&) {
                 pm_error("couldn't alloc space for image");
             }
@@ -302,12 +300,12 @@ struct Decoder {
 
         int x = 0, y = 0, pass = 0;
         bool complete = width == 0 || height == 0;
-        pixel* row = nullptr;
+        unsigned char* row = nullptr;
         while (!complete) {
             const int v = next_index();
             if (v < 0) break;
             if (x == 0) row = start_row(y);
-            row[x] = colors[v];
+            row[x] = index_of[v];
             if (++x < width) continue;
             x = 0;
             if (!interlaced) {
@@ -336,10 +334,15 @@ struct Decoder {
         // Without any table the planes are zero: a black color map.
         if (type == 0) type = PPM_TYPE;
 
-        std::vector<pixel> blank(static_cast<std::size_t>(width), colors[0]);
+        pixel colors[256];
+        for (int i = 0; i < 256; ++i) colors[i] = {table.red[i], table.green[i], table.blue[i]};
+        maplib::Row<pixel> out(width);
         pnm_writepnminit(stdout, width, height, 255, type, 0);
-        for (const std::vector<pixel>& r : image)
-            pnm_writepnmrow(stdout, r.empty() ? blank.data() : r.data(), width, 255, type, 0);
+        for (const std::vector<unsigned char>& r : image) {
+            for (int i = 0; i < width; ++i)
+                out[static_cast<std::size_t>(i)] = colors[r.empty() ? 0 : r[static_cast<std::size_t>(i)]];
+            pnm_writepnmrow(stdout, out.data(), width, 255, type, 0);
+        }
     }
 };
 

@@ -7,6 +7,7 @@ packages=(
     bc time                            # test and benchmark helpers
     imagemagick ghostscript            # independent peers the tests compare with
     libtiff-tools libsixel-bin
+    texlive-binaries                   # METAFONT, gftopk and pk2bm for the PK font peer test
     groff-base mandoc man-db           # man page checks and the install check
 )
 missing=()

@@ -1,8 +1,8 @@
 // despeckle: flips every bit-map pixel that has fewer than a given number of
 // neighbours of its own color among its eight neighbours.
 // Rows above the first and below the last do not count at all, not even
-// their outside corners; otherwise columns outside the image count as white. Decisions look only at the input,
-// through a window of three rows.
+// their outside corners; otherwise columns outside the image count as white.
+// Decisions look only at the input, through a window of three rows.
 #include <climits>
 #include <cstdlib>
 #include <cstring>

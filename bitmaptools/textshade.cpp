@@ -3,6 +3,8 @@
 // A line beginning with "+" prints over the line before, as on a line
 // printer, and its characters add their ink. Characters past the width are
 // dropped and cells with more ink than white holds are black.
+// A row is written as soon as its last overstrike is read, so one row of
+// samples is held whatever the height.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -59,18 +61,19 @@ int main(int argc, char* argv[]) {
 
     // 64 bits: overstruck lines add up without bound.
     std::vector<std::int64_t> sums(static_cast<std::size_t>(width), 0);
-    maplib::Array<gray> image(width, height);
+    maplib::Row<gray> row(width);
+    pgm_writepgminit(stdout, width, height, white, 0);
     bool warned = false;
     bool ended = false;
     int lookahead = -1;  // a character read past a line end, not yet handled
     int r = 0, k = 0;
     auto finish_row = [&] {
-        auto row = image[r];
         for (int x = 0; x < width; ++x) {
             const std::int64_t sample = white - sums[x] / divisor;
             row[x] = static_cast<gray>(sample < 0 ? 0 : sample);
             sums[x] = 0;
         }
+        pgm_writepgmrow(stdout, row.data(), width, white, 0);
         k = 0;
         ++r;
     };
@@ -107,6 +110,5 @@ int main(int argc, char* argv[]) {
     }
     if (std::ferror(in)) pm_perror("error reading text");
     pm_close(in);
-    pgm_writepgm(stdout, image.rows(), width, height, white, 0);
     return 0;
 }

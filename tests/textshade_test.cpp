@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "harness.h"
@@ -66,6 +71,52 @@ TEST(Textshade, ReadsNamedFile) {
     const Result r = run_tool("textshade", {"-d", "1", "2", "2", path});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, pgm(2, 2, 127, {23, 22, 127, 127}));
+}
+
+// Peak resident size in KB of textshade with args, reading an empty text
+// and writing to /dev/null.
+long peak_kb(const std::vector<std::string>& args) {
+    std::vector<std::string> argv_s = {tool_path("textshade")};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null_fd = open("/dev/null", O_RDWR);
+        if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(null_fd, 1) < 0) _exit(127);
+        std::vector<char*> argv;
+        for (std::string& s : argv_s) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage_of{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage_of) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage_of.ru_maxrss;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+TEST(Textshade, TallMapKeepsOneRow) {
+    // 3000 x 8000 samples are 48 MB held whole; one row is 6 KB.
+    const long tall_kb = peak_kb({"8000", "3000"});
+    const long short_kb = peak_kb({"10", "3000"});
+    ASSERT_GT(tall_kb, 0);
+    ASSERT_GT(short_kb, 0);
+    EXPECT_LT(tall_kb - short_kb, 4 * 1024) << "grows with the height";
+    if (!sanitized) {
+        EXPECT_LT(tall_kb, 16 * 1024);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -128,7 +129,11 @@ TEST(Vectorprint, PrefixesOfAMapEndCleanly) {
 // That one row of spread at the stroke edges is the tolerance; columns are
 // exact. The bounding box starts one point left of the image.
 TEST(Vectorprint, GhostscriptRendersTheMap) {
-    if (!have_program("gs")) GTEST_SKIP() << "gs (ghostscript) is not installed";
+    // The CI installs ghostscript, so there a missing gs is a fault, not a skip.
+    if (!have_program("gs")) {
+        if (std::getenv("CI")) FAIL() << "gs (ghostscript) is not installed, install it with scripts/deps.sh";
+        GTEST_SKIP() << "gs (ghostscript) is not installed";
+    }
     const int cols = 64, rows = 48;
     std::mt19937 gen(12345);
     std::vector<int> bits(static_cast<std::size_t>(cols * rows));

@@ -12,10 +12,9 @@
 //
 // Every little-endian field is counted into a running position that is checked
 // against the lengths the layout implies; a difference is only a warning. Each
-// row is read in one block and its indices unpacked most significant bits
-// first, as a bit reader would deliver them. The whole image is read before
-// anything is written, so rows are kept as they arrive and memory never runs
-// ahead of the input actually read.
+// row's indices come from the library's bit reader, most significant bits
+// first. The whole image is read before anything is written, so rows are kept
+// as they arrive and memory never runs ahead of the input actually read.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -141,8 +140,7 @@ int main(int argc, char* argv[]) {
     }
     if (planes != 1) pm_error("%s: don't know how to handle cPlanes = %u", in.name, planes);
     pm_message("%s BMP, %dx%dx%u", cls == windows_class ? "Windows" : "OS/2", width, height, bitcount);
-    // A width of 0 would let a huge height cost memory without any input.
-    if (width <= 0) pm_error("%s: cannot handle width %d", in.name, width);
+    if (width < 0) pm_error("%s: cannot handle width %d", in.name, width);
     // A negative height is the top-down convention; its magnitude must fit an int.
     if (height == INT32_MIN) pm_error("%s: cannot handle height %d", in.name, height);
     const bool top_down = height < 0;
@@ -173,34 +171,32 @@ int main(int argc, char* argv[]) {
         in.pos += n;
     }
 
-    // Each row is its data bytes then fill up to a multiple of 4: exactly BMPlenline.
+    // A row is the bit reader's bytes, then fill up to a multiple of 4.
+    // Rows are kept as color indices, one byte a pixel, each growing only as
+    // its bytes arrive, so that a header cannot claim memory the input lacks.
     const std::uint64_t line_len = BMPlenline(cls, bitcount, cols);
-    const std::uint64_t data_len = (static_cast<std::uint64_t>(cols) * bitcount + 7) / 8;
-    const unsigned mask = (1u << bitcount) - 1;
-    std::vector<maplib::Row<pixel>> stored;
+    std::vector<std::vector<unsigned char>> stored;
     stored.reserve(static_cast<std::size_t>(std::min(rows, 1 << 16)));
-    for (int i = 0; i < rows; ++i) {
+    for (int i = 0; i < rows && cols > 0; ++i) {
         const int y = top_down ? i : rows - 1 - i;
-        const std::size_t got = read_up_to(in.f, raw, static_cast<std::size_t>(line_len));
-        if (got < data_len) pm_error("%s: couldn't read row %d", in.name, y);
-        if (got < line_len) in.read_error();
-        in.pos += line_len;
-        if (raw.size() <= line_len) raw.resize(static_cast<std::size_t>(line_len) + 1);
-
-        maplib::Row<pixel> row(cols);
-        const unsigned char* p = raw.data();
-        if (bitcount == 8) {
-            for (int x = 0; x < cols; ++x) row[x] = table[p[x]];
-        } else {
-            // A 16-bit window holds any index of up to 8 bits that crosses a byte.
-            for (int x = 0; x < cols; ++x) {
-                const std::uint64_t bitpos = static_cast<std::uint64_t>(x) * bitcount;
-                const unsigned char* q = p + bitpos / 8;
-                const unsigned window = (unsigned{q[0]} << 8) | q[1];
-                const unsigned shift = 16 - static_cast<unsigned>(bitpos % 8) - bitcount;
-                row[x] = table[(window >> shift) & mask];
+        BitReader* reader = pm_bitinit(in.f, "r");
+        if (!reader) pm_error("%s: couldn't read row %d", in.name, y);
+        std::vector<unsigned char> row;
+        row.reserve(static_cast<std::size_t>(std::min(cols, 1 << 20)));
+        std::uint64_t taken = 0;
+        for (int x = 0; x < cols; ++x) {
+            unsigned long v = 0;
+            const int n = pm_bitread(reader, static_cast<int>(bitcount), &v);
+            if (n < 0) {
+                pm_bitfini(reader);
+                pm_error("%s: couldn't read row %d", in.name, y);
             }
+            taken += static_cast<unsigned>(n);
+            row.push_back(static_cast<unsigned char>(v));
         }
+        if (pm_bitfini(reader) != 0) pm_error("%s: couldn't read row %d", in.name, y);
+        in.pos += taken;
+        for (; taken % 4 != 0; ++taken) in.byte();
         stored.push_back(std::move(row));
     }
 
@@ -211,12 +207,15 @@ int main(int argc, char* argv[]) {
                    static_cast<unsigned long long>(expected_length));
     pm_close(in.f);
 
-    std::vector<pixel*> image(static_cast<std::size_t>(rows));
-    for (int i = 0; i < rows; ++i) {
-        const auto y = static_cast<std::size_t>(top_down ? i : rows - 1 - i);
-        image[y] = stored[static_cast<std::size_t>(i)].data();
+    ppm_writeppminit(stdout, cols, rows, 255, 0);
+    if (cols > 0) {
+        maplib::Row<pixel> out(cols);
+        for (int i = 0; i < rows; ++i) {
+            const auto& row = stored[static_cast<std::size_t>(top_down ? i : rows - 1 - i)];
+            for (int x = 0; x < cols; ++x) out[static_cast<std::size_t>(x)] = table[row[static_cast<std::size_t>(x)]];
+            ppm_writeppmrow(stdout, out.data(), cols, 255, 0);
+        }
     }
-    ppm_writeppm(stdout, image.data(), cols, rows, 255, 0);
     pm_close(stdout);
     return 0;
 }

@@ -208,6 +208,21 @@ struct ErrorCase {
     std::string err;
 };
 
+// No columns: no row holds a byte, so even the largest height is read at
+// once and written as a map without pixels.
+TEST(Dibimport, ZeroWidthIsAnEmptyMap) {
+    for (std::int32_t height : {2, 2147483647, -2147483647}) {
+        Bmp zero = two_by_two();
+        zero.width = 0;
+        zero.height = height;
+        zero.rows.clear();
+        const Result r = run_tool("dibimport", {}, zero.bytes());
+        EXPECT_EQ(r.status, 0) << height;
+        EXPECT_EQ(r.out, "P6\n0 " + std::to_string(height < 0 ? -height : height) + "\n255\n") << height;
+        EXPECT_EQ(r.err, "dibimport: Windows BMP, 0x" + std::to_string(height) + "x1\n") << height;
+    }
+}
+
 TEST(Dibimport, Errors) {
     Bmp planes2 = two_by_two();
     planes2.planes = 2;
@@ -223,8 +238,6 @@ TEST(Dibimport, Errors) {
     early.offset = 61;
     Bmp negative = two_by_two();
     negative.width = -2;
-    Bmp zero = two_by_two();
-    zero.width = 0;
     std::string cbfix = two_by_two().bytes();
     cbfix[14] = 20;
     const std::string good = two_by_two().bytes();
@@ -247,8 +260,6 @@ TEST(Dibimport, Errors) {
                 "dibimport: x.bmp: internal error in readto()\n"},
         {"negative width", negative.bytes(),
          "dibimport: Windows BMP, -2x2x1\ndibimport: x.bmp: cannot handle width -2\n"},
-        {"zero width", zero.bytes(),
-         "dibimport: Windows BMP, 0x2x1\ndibimport: x.bmp: cannot handle width 0\n"},
         {"file ends in the data of the top row", good.substr(0, good.size() - 4),
          info + "dibimport: x.bmp: couldn't read row 0\n"},
         {"file ends in the data of the bottom row", good.substr(0, 62),

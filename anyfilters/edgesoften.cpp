@@ -101,10 +101,11 @@ int main(int argc, char* argv[]) {
     const xel fg = settle_color(o.fgname, maxval, gray_path, white);
     const xel bg = settle_color(o.bgname, maxval, gray_path, xel{0, 0, 0});
 
-    pnm_writepnminit(stdout, cols, rows, maxval, out_format, 0);
     // The header promises rows rows: read only what is there, so a one-row
-    // image is copied and nothing past its data is touched.
+    // image is copied and nothing past its data is touched. Both rows come
+    // before the header, so short data writes nothing.
     for (int y = 0; y < rows && y < 2; ++y) pnm_readpnmrow(in, ring[y], cols, maxval, format);
+    pnm_writepnminit(stdout, cols, rows, maxval, out_format, 0);
     if (rows > 0) pnm_writepnmrow(stdout, ring[0], cols, maxval, out_format, 0);
 
     const double w = o.weight;

@@ -1,3 +1,7 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -99,6 +103,62 @@ TEST(Border, StreamsTallImages) {
     const Result r = run_tool("border", {"-white", "-l1", "-r1"}, pgm(1, rows, 255, samples));
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.out, pgm(3, rows, 255, want));
+}
+
+// Peak resident size in KB of `tool args` reading `file` through a pipe
+// (the largest of sh, cat and the tool), or -1 if the run failed.
+long peak_kb_through_pipe(const std::string& tool, const std::vector<std::string>& args,
+                          const std::string& file) {
+    std::string script = "cat \"$0\" | \"$1\"";
+    for (std::size_t i = 0; i < args.size(); ++i) script += " \"$" + std::to_string(i + 2) + "\"";
+    script += " > /dev/null";
+    std::vector<std::string> words = {"sh", "-c", script, file, tool_path(tool)};
+    words.insert(words.end(), args.begin(), args.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv("/bin/sh", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage used{};
+    if (pid < 0 || wait4(pid, &status, 0, &used) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return used.ru_maxrss;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// Two padded rows, whatever the height.
+TEST(Border, TallMapFromAPipeKeepsFewRows) {
+    TempDir dir;
+    auto gray_map = [](int rows) {
+        std::string s = "P5\n2000 " + std::to_string(rows) + "\n255\n";
+        for (int y = 0; y < rows; ++y) s += std::string(2000, static_cast<char>(y % 256));
+        return s;
+    };
+    const std::string tall = dir.write("tall.pgm", gray_map(40000));
+    const std::string low = dir.write("short.pgm", gray_map(10));
+    const long tall_kb = peak_kb_through_pipe("border", {"-l10", "-r10", "-t10", "-b10"}, tall);
+    const long short_kb = peak_kb_through_pipe("border", {"-l10", "-r10", "-t10", "-b10"}, low);
+    ASSERT_GT(tall_kb, 0);
+    ASSERT_GT(short_kb, 0);
+    EXPECT_LT(tall_kb - short_kb, 4 * 1024) << "grows with the height";
+    if (!sanitized) {
+        EXPECT_LT(tall_kb, 32 * 1024);
+    }
 }
 
 }  // namespace

@@ -1,3 +1,7 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -146,11 +150,78 @@ TEST(Edgesoften, FilesAndBadInput) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("missing.pbm"), std::string::npos) << r.err;
 
+    // Rows 0 and 1 are read before the header goes out: short data there
+    // writes nothing.
+    r = run_tool("edgesoften", {}, "P5\n2 3\n255\nab");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(r.signaled);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("premature EOF"), std::string::npos) << r.err;
+
     // Header promises 3 rows, data holds 2.
     r = run_tool("edgesoften", {}, "P5\n2 3\n255\nabcd");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(r.signaled);
     EXPECT_NE(r.err.find("premature EOF"), std::string::npos) << r.err;
+}
+
+// Peak resident size in KB of `tool args` reading `file` through a pipe
+// (the largest of sh, cat and the tool), or -1 if the run failed.
+long peak_kb_through_pipe(const std::string& tool, const std::vector<std::string>& args,
+                          const std::string& file) {
+    std::string script = "cat \"$0\" | \"$1\"";
+    for (std::size_t i = 0; i < args.size(); ++i) script += " \"$" + std::to_string(i + 2) + "\"";
+    script += " > /dev/null";
+    std::vector<std::string> words = {"sh", "-c", script, file, tool_path(tool)};
+    words.insert(words.end(), args.begin(), args.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv("/bin/sh", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage used{};
+    if (pid < 0 || wait4(pid, &status, 0, &used) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return used.ru_maxrss;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// A bit map of 2000 columns: diagonal stripes, so that many pixels soften.
+std::string wide_bits(int rows) {
+    std::string s = "P4\n2000 " + std::to_string(rows) + "\n";
+    for (int y = 0; y < rows; ++y)
+        for (int i = 0; i < 250; ++i) s += static_cast<char>(0xf0 >> (y % 4) | 0x0f << (4 - y % 4));
+    return s;
+}
+
+// Three input rows and one output row, whatever the height.
+TEST(Edgesoften, TallMapFromAPipeKeepsFewRows) {
+    TempDir dir;
+    const std::string tall = dir.write("tall.pbm", wide_bits(40000));
+    const std::string low = dir.write("short.pbm", wide_bits(10));
+    const long tall_kb = peak_kb_through_pipe("edgesoften", {"-balias", "-falias"}, tall);
+    const long short_kb = peak_kb_through_pipe("edgesoften", {"-balias", "-falias"}, low);
+    ASSERT_GT(tall_kb, 0);
+    ASSERT_GT(short_kb, 0);
+    EXPECT_LT(tall_kb - short_kb, 4 * 1024) << "grows with the height";
+    if (!sanitized) {
+        EXPECT_LT(tall_kb, 32 * 1024);
+    }
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ struct Extractor {
         if (cols <= 0 || cols > INT_MAX)
             pm_error("window has no columns: Firstcol %d, Lastcol %d (line length %d)", w.firstcol,
                      w.lastcol, line_length);
-        if (lines <= 0 || lines > INT_MAX)
+        if (lines < 0 || lines > INT_MAX)
             pm_error("window has no lines: Firstline %d, Lastline %d", w.firstline, w.lastline);
         if (w.firstcol < 0 || static_cast<unsigned long>(w.lastcol) > have)
             pm_error("window columns %d to %d lie outside the %zu bytes of line data", w.firstcol,
@@ -108,10 +108,10 @@ struct Extractor {
         ++rows_written;
     }
 
-    // Writes zero rows up to the height in the header, then ends the run.
+    // Writes zero rows up to the height in the header, then ends the run. A
+    // file without line records writes nothing and is no error.
     [[noreturn]] void finish() {
-        if (!header_written) pm_error("no image line records in the file");
-        if (rows_written < height) {
+        if (header_written && rows_written < height) {
             pm_message("warning: %d of %d lines found, the rest written as zero rows", rows_written,
                        height);
             out.assign(static_cast<std::size_t>(width), 0);

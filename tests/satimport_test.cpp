@@ -167,8 +167,6 @@ TEST(Satimport, Errors) {
     const std::string line1 = line_record(1, 1, "abcdefgh", 8);
     const std::string head = header_record(false);
     const ErrorCase cases[] = {
-        {"empty file", {}, "", "", "satimport: no image line records in the file\n"},
-        {"only other records", {}, head + other_record("x"), "", "satimport: no image line records in the file\n"},
         {"ends in the record header", {}, line1.substr(0, 6), "", "satimport: EOF / read error reading a record\n"},
         {"ends in the image header", {}, head.substr(0, 14), "", "satimport: EOF / read error reading header\n"},
         {"ends in the image header id", {}, head.substr(0, 60), "", "satimport: EOF / read error reading header\n"},
@@ -187,8 +185,8 @@ TEST(Satimport, Errors) {
          "satimport: window has no columns: Firstcol 5, Lastcol 5 (line length 8)\n"},
         {"Firstcol beyond the line", {"9", "1", "0", "3"}, line1, "",
          "satimport: window has no columns: Firstcol 9, Lastcol 8 (line length 8)\n"},
-        {"window of no lines", {"0", "5", "0", "5"}, line1, "",
-         "satimport: window has no lines: Firstline 5, Lastline 5\n"},
+        {"Lastline before Firstline", {"0", "5", "0", "4"}, line1, "",
+         "satimport: window has no lines: Firstline 5, Lastline 4\n"},
         {"negative Firstcol", {"-3", "1", "4", "3"}, line1, "",
          "satimport: window columns -3 to 3 lie outside the 8 bytes of line data\n"},
         {"line length beyond the data", {}, line_record(1, 1, "abcdefgh", 20), "",
@@ -209,6 +207,30 @@ TEST(Satimport, Errors) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "P5\n8 3000\n255\nabcdefgh");
     EXPECT_EQ(r.err, "8 pixels wide\nsatimport: EOF / read error reading line header\n");
+}
+
+// A file that ends after its last whole record ends normally, also when no
+// line record came: nothing is written then. A window of no lines declares
+// and writes no rows.
+TEST(Satimport, NormalEndsWithoutRows) {
+    const std::string line1 = line_record(1, 1, "abcdefgh", 8);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string file, out, err;
+    };
+    const Case cases[] = {
+        {"empty file", {}, "", "", ""},
+        {"only other records", {}, header_record(false) + other_record("x"), "", ""},
+        {"window of no lines", {"0", "1", "0", "1"}, line1 + line_record(2, 1, "ijklmnop", 8), "P5\n8 0\n255\n",
+         "8 pixels wide\n"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run_on(c.args, c.file);
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+    }
 }
 
 TEST(Satimport, CommandLine) {
@@ -256,8 +278,9 @@ TEST(Satimport, EveryPrefixEndsCleanly) {
         EXPECT_FALSE(r.signaled) << "prefix " << n;
         EXPECT_FALSE(sanitizer_report(r.err)) << "prefix " << n;
         EXPECT_TRUE(r.status == 0 || r.status == 1) << "prefix " << n;
+        // Either no line record was reached, or the whole declared map came.
         if (r.status == 0) {
-            EXPECT_EQ(r.out.size(), 11u + 2 * 6) << "prefix " << n;
+            EXPECT_TRUE(r.out.empty() || r.out.size() == 11u + 2 * 6) << "prefix " << n;
         }
     }
     for (std::size_t i = 0; i < file.size(); ++i) {

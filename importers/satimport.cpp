@@ -54,6 +54,7 @@ struct Extractor {
     Window w;
     bool multispectral = false;
     bool header_written = false;
+    bool done = false;  // a line past the window was read
     int width = 0;
     int height = 0;
     int rows_written = 0;
@@ -108,9 +109,9 @@ struct Extractor {
         ++rows_written;
     }
 
-    // Writes zero rows up to the height in the header, then ends the run. A
-    // file without line records writes nothing and is no error.
-    [[noreturn]] void finish() {
+    // Writes zero rows up to the height in the header; the run ends after
+    // it. A file without line records writes nothing and is no error.
+    void finish() {
         if (header_written && rows_written < height) {
             pm_message("warning: %d of %d lines found, the rest written as zero rows", rows_written,
                        height);
@@ -121,7 +122,6 @@ struct Extractor {
             }
         }
         pm_close(stdout);
-        std::exit(0);
     }
 
     // An image line record after its 12-byte header; returns the bytes of
@@ -145,7 +145,7 @@ struct Extractor {
         if (line_number >= w.firstline && line_number <= w.lastline && band == w.band &&
             rows_written < height)
             write_row(have);
-        if (line_number > w.lastline) finish();
+        if (line_number > w.lastline) done = true;
         return record_length - record_header_len - consumed;
     }
 
@@ -160,10 +160,11 @@ struct Extractor {
         return record_length - record_header_len - header_record_len;
     }
 
-    [[noreturn]] void run() {
+    // Returns once the file ends or a line past the window has been read.
+    void run() {
         for (;;) {
             std::int32_t sequence;
-            if (pm_readbiglong(in, &sequence) == -1) finish();
+            if (pm_readbiglong(in, &sequence) == -1) return finish();
             int type[4];
             for (int& t : type) t = std::getc(in);
             std::int32_t length;
@@ -174,6 +175,7 @@ struct Extractor {
             if (type[0] == 0xED && type[1] == 0xED) {
                 if (length < line_overhead) pm_error("bad image line record length %d", length);
                 remaining = line_record(length);
+                if (done) return finish();
             } else if (type[0] == 0x3F && type[1] == 0xC0) {
                 if (length < record_header_len + header_record_len)
                     pm_error("bad image header record length %d", length);
@@ -219,4 +221,6 @@ int main(int argc, char* argv[]) {
     }
     Extractor x(in, w);
     x.run();
+    std::fclose(in);
+    return 0;
 }

@@ -323,11 +323,8 @@ struct Decoder {
             }
         }
 
-        if (next_index() >= 0) {
-            pm_message("too much input data, ignoring extra...");
-            // The rest of this image's data is no block of the file.
-            if (!zero_block) skip_sub_blocks();
-        }
+        // The rest of the data is left where it is: the block loop meets it.
+        if (next_index() >= 0) pm_message("too much input data, ignoring extra...");
 
         int type = table.type;
         if (verbose) pm_message("writing a %s file", type_name(type));

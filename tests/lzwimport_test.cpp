@@ -439,7 +439,8 @@ TEST(Lzwimport, CodeStreamsByHand) {
         {"short data: unreached pixels are index 0", {}, gif(3, 2, {{4, 3}, {1, 3}, {1, 3}, {5, 3}}),
          expect_ppm(3, 2, {1, 1, 0, 0, 0, 0}, four), "", 0},
         {"more data than pixels", {}, gif(2, 1, {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {5, 3}}),
-         expect_ppm(2, 1, {1, 2}, four), "lzwimport: too much input data, ignoring extra...\n", 0},
+         expect_ppm(2, 1, {1, 2}, four),
+         "lzwimport: too much input data, ignoring extra...\nlzwimport: bogus character 0x00, ignoring\n", 0},
         // Index 300 lies beyond the table planes; code size 9 makes it a root code.
         {"index beyond 256 is index 0", {},
          header(four) + image_block(2, 1, 9, sub_blocks(pack_codes({{512, 10}, {300, 10}, {1, 10}, {513, 10}}))) +
@@ -471,12 +472,19 @@ TEST(Lzwimport, EndOfDataHandling) {
          "lzwimport: error in getting DataBlock size\nlzwimport: missing EOD in data stream (common occurence)\n"
          "lzwimport: EOF / read error on image data\n",
          1},
-        // Extra data and more sub-blocks: the rest of the image's data is
-        // not taken for blocks, so the second image is still found.
+        // Extra data in more sub-blocks: what the decoder has not taken is
+        // left to the block loop, which passes its bytes over one by one
+        // (count 1, the last data byte 0x14, the terminator) and still
+        // finds the second image.
         {"too much data, then a second image", {},
-         header(four) + image_block(1, 1, 2, sub_blocks(pack_codes({{4, 3}, {1, 3}, {2, 3}, {3, 3}, {5, 3}}), 1)) +
+         header(four) +
+             image_block(1, 1, 2,
+                         sub_blocks(pack_codes({{4, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 3}, {1, 3}, {5, 3}}), 1)) +
              image(1, 1, {3}) + ";",
-         expect_ppm(1, 1, {1}, four), "lzwimport: too much input data, ignoring extra...\n", 0},
+         expect_ppm(1, 1, {1}, four),
+         "lzwimport: too much input data, ignoring extra...\nlzwimport: bogus character 0x01, ignoring\n"
+         "lzwimport: bogus character 0x14, ignoring\nlzwimport: bogus character 0x00, ignoring\n",
+         0},
         // After the end code nothing more is read for that image.
         {"a short image reads nothing past its end code", {},
          header(four) + image(2, 2, {1}) + image(1, 1, {2}) + ";", expect_ppm(2, 2, {1, 0, 0, 0}, four), "", 0},
@@ -504,10 +512,11 @@ TEST(Lzwimport, EmptyImagesAreMaps) {
     run_cases({
         // An empty stream is a clear and an end code; after a clear the
         // first code is handed out as it comes, the end code included.
+        // The data terminator is left unread, so the block loop meets it.
         {"zero width", {}, header(four) + image(0, 3, {}) + ";", ppm(0, 3, 255, {}),
-         "lzwimport: too much input data, ignoring extra...\n", 0},
+         "lzwimport: too much input data, ignoring extra...\nlzwimport: bogus character 0x00, ignoring\n", 0},
         {"zero height", {}, header(four) + image(4, 0, {}) + ";", ppm(4, 0, 255, {}),
-         "lzwimport: too much input data, ignoring extra...\n", 0},
+         "lzwimport: too much input data, ignoring extra...\nlzwimport: bogus character 0x00, ignoring\n", 0},
     });
 }
 

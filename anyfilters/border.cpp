@@ -1,7 +1,8 @@
 // border: pads an any-map with black or white borders on any of its sides.
 // The output keeps the input's maxval and format. One padded work row is
-// reused for every input row, its side borders written once; a second row of
+// reused for every input row, its side borders filled once; a second row of
 // pad elements serves the top and bottom borders.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -80,14 +81,21 @@ int main(int argc, char* argv[]) {
     const int out_cols = padded(cols, left, right, "width");
     const int out_rows = padded(rows, top, bottom, "height");
 
+    // The width comes from the header: nothing of that size is filled before
+    // the first row has arrived, so a header promising more than the stream
+    // holds ends with a message, not with memory spent on pad elements.
+    // Between the side pads the work row only ever holds input.
     maplib::Row<xel> border_row(out_cols);
     maplib::Row<xel> work(out_cols);
-    for (int x = 0; x < out_cols; ++x) border_row[x] = work[x] = pad;
+    std::fill_n(work.data(), left, pad);
+    std::fill_n(work.data() + left + cols, right, pad);
+    if (rows > 0) pnm_readpnmrow(in, work.data() + left, cols, maxval, format);
+    if (top > 0 || bottom > 0) std::fill_n(border_row.data(), out_cols, pad);
 
     pnm_writepnminit(stdout, out_cols, out_rows, maxval, format, 0);
     for (int y = 0; y < top; ++y) pnm_writepnmrow(stdout, border_row, out_cols, maxval, format, 0);
     for (int y = 0; y < rows; ++y) {
-        pnm_readpnmrow(in, work.data() + left, cols, maxval, format);
+        if (y > 0) pnm_readpnmrow(in, work.data() + left, cols, maxval, format);
         pnm_writepnmrow(stdout, work, out_cols, maxval, format, 0);
     }
     for (int y = 0; y < bottom; ++y) pnm_writepnmrow(stdout, border_row, out_cols, maxval, format, 0);

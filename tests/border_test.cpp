@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,6 +160,35 @@ TEST(Border, TallMapFromAPipeKeepsFewRows) {
     if (!sanitized) {
         EXPECT_LT(tall_kb, 32 * 1024);
     }
+}
+
+// A header that promises rows 1.2 GB wide over a stream that holds none of
+// them: the run ends with the message before pad elements fill that width.
+TEST(Border, WideHeaderWithoutDataFailsCheaply) {
+    TempDir dir;
+    const std::string path = dir.write("wide.ppm", "P6\n200000000 1\n255\n");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        const int null_fd = open("/dev/null", O_WRONLY);
+        if (fd < 0 || null_fd < 0 || dup2(fd, 0) < 0 || dup2(null_fd, 1) < 0 || dup2(null_fd, 2) < 0) _exit(127);
+        const std::string tool = tool_path("border");
+        execl(tool.c_str(), "border", "-t1", "-l1", "-b1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    rusage used{};
+    ASSERT_EQ(wait4(pid, &status, 0, &used), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    if (!sanitized) {
+        EXPECT_LT(used.ru_maxrss, 64 * 1024);
+    }
+    const Result r = run_tool("border", {"-t1", "-l1", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("border: premature EOF", 0), 0u) << r.err;
 }
 
 }  // namespace

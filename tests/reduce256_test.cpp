@@ -204,6 +204,64 @@ TEST(Reduce256, MatchesSecondModel) {
     }
 }
 
+// Small maxvals put many picks on the same centre, and unchosen entries stay
+// black, so the search meets ties everywhere: the first entry must win.
+TEST(Reduce256, TiesGoToTheFirstEntry) {
+    struct Image {
+        int cols, rows, maxval;
+        unsigned seed;
+    };
+    const Image images[] = {{160, 120, 1, 21}, {90, 70, 15, 22}, {64, 64, 2, 23}, {400, 300, 255, 24}};
+    for (const Image& im : images) {
+        std::mt19937 rng(im.seed);
+        std::uniform_int_distribution<int> any(0, im.maxval);
+        std::vector<int> s(static_cast<std::size_t>(im.cols * im.rows * 3));
+        for (int& v : s) v = any(rng);
+        // Half the picture in clusters, so that heavy and light cells mix.
+        const std::vector<int> clusters = photo_like(im.cols, im.rows / 2, im.maxval, im.seed);
+        std::copy(clusters.begin(), clusters.end(), s.begin());
+        const std::string in = ppm(im.cols, im.rows, im.maxval, s);
+        for (bool dither : {false, true}) {
+            const std::string what = "maxval " + std::to_string(im.maxval) + (dither ? " dithered" : "");
+            const Result r = run_tool("reduce256", dither ? std::vector<std::string>{"-dither"}
+                                                          : std::vector<std::string>{},
+                                      in);
+            ASSERT_EQ(r.status, 0) << what << r.err;
+            EXPECT_EQ(r.out, ppm(im.cols, im.rows, im.maxval, model(im.cols, im.rows, im.maxval, s, dither)))
+                << what;
+        }
+    }
+}
+
+// One cell holding more pixels than a 32-bit sum of 16-bit samples can take
+// at once: the per-cell sums must carry on past it.
+TEST(Reduce256, CrowdedCellMatchesSecondModel) {
+    const int cols = 300, rows = 260;
+    std::vector<int> s = photo_like(cols, rows, 65535, 31);
+    // 95 percent of the pixels at nearly one colour, inside one cell.
+    std::mt19937 rng(32);
+    std::uniform_int_distribution<int> jitter(0, 300);
+    std::uniform_int_distribution<int> percent(0, 99);
+    int crowd = 0;
+    for (std::size_t i = 0; i < s.size(); i += 3) {
+        if (percent(rng) < 95) {
+            s[i] = 65000 + jitter(rng);
+            s[i + 1] = 65100 + jitter(rng);
+            s[i + 2] = 1000 + jitter(rng);
+            ++crowd;
+        }
+    }
+    // Their red and green sums pass 2^32.
+    ASSERT_GT(crowd * 65000LL, 1LL << 32);
+    const std::string in = ppm(cols, rows, 65535, s);
+    for (bool dither : {false, true}) {
+        const Result r = run_tool("reduce256", dither ? std::vector<std::string>{"-dither"} : std::vector<std::string>{},
+                                  in);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, ppm(cols, rows, 65535, model(cols, rows, 65535, s, dither))) << dither;
+    }
+}
+
 TEST(Reduce256, AtMost256ColorsAndOneColorPerCell) {
     // Many colors everywhere: every cell gets a few pixels.
     const int cols = 160, rows = 120;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,11 @@
 using namespace testing_tools;
 
 namespace {
+
+// Sanitizer builds end a faulty run with status 1 too: look for their report.
+bool sanitizer_report(const std::string& err) {
+    return err.find("Sanitizer") != std::string::npos || err.find("runtime error") != std::string::npos;
+}
 
 using Cards = std::vector<std::string>;
 
@@ -340,6 +346,10 @@ TEST(Astroimport, TruncatedAndCorruptedInput) {
         EXPECT_EQ(r.status, n < file.size() ? 1 : 0) << n;
         if (r.status == 1) {
             EXPECT_EQ(r.out, "") << n;
+            // Cut in the header, or in the data after the plane messages.
+            const std::string last = n < 2880 ? "astroimport: error reading header\n" : "astroimport: EOF / read error\n";
+            EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), last.size())), last) << n << ": " << r.err;
+            EXPECT_FALSE(sanitizer_report(r.err)) << n;
         }
     }
     std::uint32_t seed = 88172645u;
@@ -361,6 +371,7 @@ TEST(Astroimport, TruncatedAndCorruptedInput) {
         const Result r = run_tool("astroimport", {path});
         EXPECT_FALSE(r.signaled) << i;
         EXPECT_TRUE(r.status == 0 || r.status == 1) << i;
+        EXPECT_FALSE(sanitizer_report(r.err)) << i << ": " << r.err;
     }
 }
 

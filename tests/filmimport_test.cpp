@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,11 @@
 using namespace testing_tools;
 
 namespace {
+
+// Sanitizer builds end a faulty run with status 1 too: look for their report.
+bool sanitizer_report(const std::string& err) {
+    return err.find("Sanitizer") != std::string::npos || err.find("runtime error") != std::string::npos;
+}
 
 void put_word(std::string& s, std::size_t word, int value) {
     s[2 * word] = static_cast<char>(value & 0xff);
@@ -121,7 +128,36 @@ TEST(Filmimport, EveryPrefixEndsCleanly) {
             const Result r = run_tool("filmimport", {}, file.substr(0, n));
             ASSERT_FALSE(r.signaled) << "prefix " << n;
             ASSERT_EQ(r.status, n == file.size() ? 0 : 1) << "prefix " << n << ": " << r.err;
+            if (r.status == 1) {
+                const std::string tail = r.err.substr(r.err.size() - std::min(r.err.size(), short_file.size()));
+                EXPECT_EQ(tail, short_file) << "prefix " << n << ": " << r.err;
+            }
         }
+    }
+}
+
+// Changed header words and data bytes: a message and status 1, or a picture;
+// never a signal or a sanitizer report.
+TEST(Filmimport, CorruptedInput) {
+    std::string data;
+    for (int i = 0; i < 24; ++i) data += static_cast<char>(i * 7);
+    const int values[] = {0, 1, -1, 11, 17, -32768, 32767, 0x3A4F, 255, 3};
+    std::uint32_t seed = 362436069u;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    for (int i = 0; i < 150; ++i) {
+        std::string f = sir(i % 2 ? 11 : 17, 4, 2, data);
+        put_word(f, next() % 5, values[next() % 10]);
+        f[next() % f.size()] = static_cast<char>(next());
+        if (i % 3 == 0) f.resize(next() % f.size());
+        const Result r = run_tool("filmimport", {}, f);
+        EXPECT_FALSE(r.signaled) << i;
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << i;
+        EXPECT_FALSE(sanitizer_report(r.err)) << i << ": " << r.err;
     }
 }
 

@@ -10,6 +10,11 @@ using namespace testing_tools;
 
 namespace {
 
+// Sanitizer builds end a faulty run with status 1 too: look for their report.
+bool sanitizer_report(const std::string& err) {
+    return err.find("Sanitizer") != std::string::npos || err.find("runtime error") != std::string::npos;
+}
+
 void be16(std::string& s, unsigned v) {
     s += static_cast<char>((v >> 8) & 0xff);
     s += static_cast<char>(v & 0xff);
@@ -367,6 +372,7 @@ TEST(Irisimport, TruncatedAndCorruptedInput) {
             EXPECT_FALSE(r.signaled) << n;
             EXPECT_EQ(r.status, 1) << n;
             EXPECT_EQ(r.out, "") << n;
+            EXPECT_EQ(r.err, "irisimport: premature EOF\n") << n;
         }
     }
     // Byte changes in the header, tables and rows.
@@ -386,6 +392,7 @@ TEST(Irisimport, TruncatedAndCorruptedInput) {
         const Result r = run_tool("irisimport", {dir.write("bad.sgi", f)});
         EXPECT_FALSE(r.signaled) << i;
         EXPECT_TRUE(r.status == 0 || r.status == 1) << i;
+        EXPECT_FALSE(sanitizer_report(r.err)) << i << ": " << r.err;
         if (r.status == 1) {
             EXPECT_EQ(r.out, "") << i;
         }

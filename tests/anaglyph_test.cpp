@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "coloreffects_tall.h"
 #include "harness.h"
 
 using namespace testing_tools;
@@ -168,6 +169,11 @@ TEST(Anaglyph, Errors) {
         EXPECT_FALSE(r.signaled) << n;
         EXPECT_FALSE(r.err.empty()) << n;
     }
+}
+
+// Both views from pipes, a few rows in memory, whatever the height.
+TEST(Anaglyph, TallMapsFromPipes) {
+    coloreffects_tall::expect_streams("anaglyph", {"-", "/dev/fd/3", "12"}, true);
 }
 
 }  // namespace

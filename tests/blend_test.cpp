@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "coloreffects_tall.h"
 #include "harness.h"
 
 using namespace testing_tools;
@@ -124,6 +125,11 @@ TEST(Blend, CommandLineAndFiles) {
         EXPECT_FALSE(r.signaled) << n;
         EXPECT_FALSE(r.err.empty()) << n;
     }
+}
+
+// Both inputs from pipes, three rows in memory, whatever the height.
+TEST(Blend, TallMapsFromPipes) {
+    coloreffects_tall::expect_streams("blend", {"0.5", "-", "/dev/fd/3"}, true);
 }
 
 }  // namespace

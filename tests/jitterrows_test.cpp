@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 
+#include "coloreffects_tall.h"
 #include "harness.h"
 
 using namespace testing_tools;
@@ -109,6 +112,32 @@ TEST(Jitterrows, EdgeRepetition) {
     }
 }
 
+// The tool seeds the runtime's generator with the time in seconds, so a run
+// is reproduced here from the seconds around it: one draw per row, before
+// the row is read, and a shift cut to the width draws over the cut range.
+TEST(Jitterrows, FollowsTheRuntimeGenerator) {
+    const int cols = 6, rows = 40;
+    for (int shift : {1, 2, 5, 6, 50}) {
+        const int cut = std::min(shift, cols);
+        const auto t0 = static_cast<unsigned>(std::time(nullptr));
+        const Result r = run_tool("jitterrows", {std::to_string(shift)}, unique_image(cols, rows));
+        const auto t1 = static_cast<unsigned>(std::time(nullptr));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Map m = parse_map(r.out);
+        bool found = false;
+        for (unsigned seed = t0; seed <= t1 && !found; ++seed) {
+            std::srand(seed);
+            std::vector<int> want;
+            for (int y = 0; y < rows; ++y) {
+                const int s = std::rand() % (cut + 1) - (cut + 1) / 2;
+                for (int red : shifted(cols, s)) want.insert(want.end(), {red, y + 1, 7});
+            }
+            found = m.samples == want;
+        }
+        EXPECT_TRUE(found) << "shift " << shift;
+    }
+}
+
 TEST(Jitterrows, FileAndBadInput) {
     TempDir dir;
     const std::string in = unique_image(3, 2);
@@ -123,5 +152,8 @@ TEST(Jitterrows, FileAndBadInput) {
         EXPECT_FALSE(r.err.empty()) << n;
     }
 }
+
+// Two rows in memory, whatever the height.
+TEST(Jitterrows, TallMapFromAPipe) { coloreffects_tall::expect_streams("jitterrows", {"20"}); }
 
 }  // namespace

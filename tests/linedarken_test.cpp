@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "coloreffects_tall.h"
 #include "harness.h"
 
 using namespace testing_tools;
@@ -68,5 +69,8 @@ TEST(Linedarken, NamedFileAndBadInput) {
         EXPECT_FALSE(r.err.empty()) << n;
     }
 }
+
+// Two rows in memory, whatever the height.
+TEST(Linedarken, TallMapFromAPipe) { coloreffects_tall::expect_streams("linedarken", {"0.5"}); }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "coloreffects_tall.h"
 #include "harness.h"
 
 using namespace testing_tools;
@@ -131,6 +132,18 @@ TEST(Lumboost, Normalize) {
     }
 }
 
+// Standard input that is a file can be rewound: the shell's redirection
+// serves -normalize as well as a file name does.
+TEST(Lumboost, NormalizeFromRedirectedFile) {
+    TempDir dir;
+    const std::string path =
+        dir.write("in.ppm", ppm(2, 2, 1000, {200, 200, 200, 500, 500, 500, 800, 800, 800, 350, 350, 350}));
+    const Result r = run_program("sh", {"-c", "exec \"$0\" -normalize < \"$1\"", tool_path("lumboost"), path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, ppm(2, 2, 1000, {0, 0, 0, 500, 500, 500, 1000, 1000, 1000, 250, 250, 250}));
+    EXPECT_EQ(r.err, "lumboost: Min is  200\tMax =  800\n");
+}
+
 TEST(Lumboost, TruncatedFiles) {
     TempDir dir;
     const std::string whole = ppm(2, 2, 255, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
@@ -142,6 +155,27 @@ TEST(Lumboost, TruncatedFiles) {
             EXPECT_FALSE(r.signaled) << n;
             EXPECT_FALSE(r.err.empty()) << n;
         }
+    }
+}
+
+// One row in memory, whatever the height; -normalize reads its file twice
+// and still keeps one row.
+TEST(Lumboost, TallMap) {
+    namespace tall = coloreffects_tall;
+    tall::expect_streams("lumboost", {"-saturation", "50", "-value", "-20"});
+
+    TempDir dir;
+    const std::string tall_path = dir.file("tall.ppm");
+    const std::string short_path = dir.file("short.ppm");
+    tall::write_tall_file(tall_path, tall::tall_cols, tall::tall_rows);
+    tall::write_tall_file(short_path, tall::tall_cols, tall::short_rows);
+    const long tall_kb = tall::peak_kb("lumboost", {"-normalize", tall_path}, 0, 0, false, false);
+    const long short_kb = tall::peak_kb("lumboost", {"-normalize", short_path}, 0, 0, false, false);
+    ASSERT_GT(tall_kb, 0);
+    ASSERT_GT(short_kb, 0);
+    EXPECT_LT(tall_kb - short_kb, tall::growth_kb) << "grows with the height";
+    if (!tall::sanitized) {
+        EXPECT_LT(tall_kb, tall::bound_kb);
     }
 }
 

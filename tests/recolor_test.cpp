@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "coloreffects_tall.h"
 #include "harness.h"
 
 using namespace testing_tools;
@@ -112,6 +113,11 @@ TEST(Recolor, TruncatedInput) {
         EXPECT_FALSE(r.signaled) << n;
         EXPECT_FALSE(r.err.empty()) << n;
     }
+}
+
+// One row in memory, whatever the height.
+TEST(Recolor, TallMapFromAPipe) {
+    coloreffects_tall::expect_streams("recolor", {"red", "blue", "#070d32", "white"});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 
 #include "harness.h"
 
@@ -97,6 +98,48 @@ TEST(Scatter, AmountOneLooksUpAndLeft) {
         const int* p = &m.samples[3 * (rows * cols - 1)];
         EXPECT_TRUE(p[0] == cols || p[0] == cols - 1) << p[0];
         EXPECT_TRUE(p[1] == rows || p[1] == rows - 1) << p[1];
+    }
+}
+
+// The tool seeds the runtime's generator with the time in seconds, so a run
+// is reproduced here from the seconds around it: dx is drawn before dy for
+// every pixel, and each exchange reads from the unchanged input.
+std::vector<int> scatter_model(unsigned seed, int cols, int rows, int amount) {
+    std::vector<int> in, out(static_cast<std::size_t>(cols * rows) * 3, 0);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) in.insert(in.end(), {x + 1, y + 1, 7});
+    auto at = [cols](int x, int y) { return static_cast<std::size_t>(3 * (y * cols + x)); };
+    auto copy = [&](int tx, int ty, int sx, int sy) {
+        for (int i = 0; i < 3; ++i) out[at(tx, ty) + i] = in[at(sx, sy) + i];
+    };
+    std::srand(seed);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+            const int dx = std::rand() % (amount + 1) - (amount + 1) / 2;
+            const int dy = std::rand() % (amount + 1) - (amount + 1) / 2;
+            const int tx = x + dx, ty = y + dy;
+            if (tx >= 0 && tx < cols && ty >= 0 && ty < rows) {
+                copy(tx, ty, x, y);
+                copy(x, y, tx, ty);
+            } else {
+                copy(x, y, x, y);
+            }
+        }
+    return out;
+}
+
+TEST(Scatter, FollowsTheRuntimeGenerator) {
+    const int cols = 11, rows = 7;
+    for (int amount : {1, 2, 3, 6}) {
+        const auto t0 = static_cast<unsigned>(std::time(nullptr));
+        const Result r = run_tool("scatter", {std::to_string(amount)}, unique_image(cols, rows));
+        const auto t1 = static_cast<unsigned>(std::time(nullptr));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Map m = parse_map(r.out);
+        bool found = false;
+        for (unsigned seed = t0; seed <= t1 && !found; ++seed)
+            found = m.samples == scatter_model(seed, cols, rows, amount);
+        EXPECT_TRUE(found) << "amount " << amount;
     }
 }
 

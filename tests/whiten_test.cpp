@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "coloreffects_tall.h"
 #include "harness.h"
 
 using namespace testing_tools;
@@ -86,5 +87,8 @@ TEST(Whiten, NamedFileAndBadInput) {
         EXPECT_FALSE(r.err.empty()) << n;
     }
 }
+
+// Two rows in memory, whatever the height.
+TEST(Whiten, TallMapFromAPipe) { coloreffects_tall::expect_streams("whiten", {"0.5"}); }
 
 }  // namespace

@@ -82,21 +82,25 @@ unsigned header_uint(FILE* in, const char* what) {
     return static_cast<unsigned>(v);
 }
 
-// For raw data in a regular file, the bytes left must hold the raster, so
-// that a lying header is refused before anything is allocated or written.
+// In a regular file, the bytes left must hold the raster, so that a lying
+// header is refused before anything is allocated or written. A plain raster
+// takes at least a byte a bit, and a digit and a separator a sample.
 void check_raster_fits(FILE* in, const Header& h) {
     struct stat st;
     if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) return;
     const long pos = std::ftell(in);
     if (pos < 0) return;
+    const auto cols = static_cast<std::size_t>(h.cols);
+    const bool plain = is_plain(h.format);
     std::size_t row;
     switch (format_type(h.format)) {
-        case PBM_TYPE: row = (static_cast<std::size_t>(h.cols) + 7) / 8; break;
-        case PGM_TYPE: row = static_cast<std::size_t>(h.cols); break;
-        default: row = mul_size(static_cast<std::size_t>(h.cols), 3); break;
+        case PBM_TYPE: row = plain ? cols : (cols + 7) / 8; break;
+        case PGM_TYPE: row = cols; break;
+        default: row = mul_size(cols, 3); break;
     }
-    if (h.maxval > 255) row = mul_size(row, 2);
-    const std::size_t need = mul_size(row, static_cast<std::size_t>(h.rows));
+    if (h.maxval > 255 || (plain && format_type(h.format) != PBM_TYPE)) row = mul_size(row, 2);
+    std::size_t need = mul_size(row, static_cast<std::size_t>(h.rows));
+    if (plain && format_type(h.format) != PBM_TYPE && need > 0) --need;  // no separator after the last
     const auto left = static_cast<std::size_t>(st.st_size > pos ? st.st_size - pos : 0);
     if (need > left) pm_error("premature EOF: the image data is shorter than the header says");
 }
@@ -137,7 +141,7 @@ Header read_header(FILE* in, int max_type) {
     }
     // A row of pixels in memory, and its raw form, must be addressable.
     mul_size(mul_size(static_cast<std::size_t>(h.cols), sizeof(pixel)), 2);
-    if (!is_plain(h.format)) check_raster_fits(in, h);
+    check_raster_fits(in, h);
     return h;
 }
 

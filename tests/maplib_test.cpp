@@ -209,6 +209,41 @@ TEST(LibTool, LyingHeaderInRegularFileRefusedBeforeOutput) {
     EXPECT_NE(r.err.find("premature EOF"), std::string::npos) << r.err;
 }
 
+// Found by fuzzing: a plain header with huge sizes in a small file made the
+// whole-image readers allocate the full array before reading a sample.
+TEST_F(Lib, PlainLyingHeaderInRegularFileRefusedBeforeAllocating) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"plain color map", "P3\n60000 60000\n255\n1 2 3\n", false},
+        {"plain gray map", "P2\n60000 60000\n255\n1 2 3\n", false},
+        {"plain bit map", "P1\n60000 60000\n0101\n", false},
+        {"plain gray map one sample short", "P2\n3 1\n9\n1 2", false},
+        {"plain gray map, single separators", "P2\n3 1\n9\n1 2 3", true},
+        {"plain bit map, digits run together", "P1\n4 1\n0101", true},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.write("in.pnm", c.bytes);
+        FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        int cols = 0, rows = 0, format = 0;
+        xelval maxval = 0;
+        try {
+            maplib::Array<xel> a(pnm_readpnm(f, &cols, &rows, &maxval, &format), cols, rows);
+            EXPECT_TRUE(c.fits) << c.what << ": read " << cols << " x " << rows;
+        } catch (const LibError& e) {
+            EXPECT_FALSE(c.fits) << c.what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find("shorter than the header says"), std::string::npos)
+                << c.what << ": " << e.what();
+        }
+        std::fclose(f);
+    }
+}
+
 TEST_F(Lib, RoundTripsEveryVariantAndMaxval) {
     for (int maxval : {1, 255, 256, 65535}) {
         for (int plain : {0, 1}) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "formats.h"
 #include "harness.h"
 
 using namespace testing_tools;
+using namespace testing_formats;
 
 namespace {
 
@@ -12,26 +14,6 @@ bool sanitizer_report(const std::string& err) {
 }
 
 const std::string usage = "usage: confocalimport [-image#] [Bioradfile]\n";
-
-// The 76-byte header (little-endian shorts) and the images after it.
-std::string biorad(int cols, int rows, int images, bool bytes, const std::vector<int>& samples,
-                   int id = 12345) {
-    std::string h(76, '\x33');
-    auto put = [&h](std::size_t at, int v) {
-        h[at] = static_cast<char>(v & 0xff);
-        h[at + 1] = static_cast<char>((v >> 8) & 0xff);
-    };
-    put(0, cols);
-    put(2, rows);
-    put(4, images);
-    put(14, bytes ? 1 : 0);
-    put(54, id);
-    for (int s : samples) {
-        h += static_cast<char>(s & 0xff);
-        if (!bytes) h += static_cast<char>((s >> 8) & 0xff);
-    }
-    return h;
-}
 
 // Samples of image k of a stack of 3 x 2 images.
 std::vector<int> image(int k, int scale) {

@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 
+#include "formats.h"
 #include "harness.h"
 
 using namespace testing_tools;
+using namespace testing_formats;
 
 namespace {
 
@@ -15,75 +17,6 @@ bool sanitizer_report(const std::string& err) {
 }
 
 const std::string usage = "usage: dibimport [bmpfile]\n";
-
-void put16(std::string& s, unsigned v) {
-    s += static_cast<char>(v & 0xff);
-    s += static_cast<char>((v >> 8) & 0xff);
-}
-void put32(std::string& s, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
-}
-
-// A BMP assembled from its fields. rows are color indices in file order
-// (bottom row first unless the height is negative).
-struct Bmp {
-    bool os2 = false;
-    std::int32_t width = 0, height = 0;
-    unsigned planes = 1, bitcount = 8;
-    std::vector<std::array<int, 3>> table;  // r, g, b
-    std::vector<std::vector<int>> rows;
-    long offset = -1;  // -1: right after the table
-    std::string gap;   // bytes between the table and the pixels
-    std::string tail;  // bytes after the last row
-
-    std::string bytes() const {
-        std::string info;
-        if (os2) {
-            put32(info, 12);
-            put16(info, static_cast<unsigned>(width) & 0xffff);
-            put16(info, static_cast<unsigned>(height) & 0xffff);
-        } else {
-            put32(info, 40);
-            put32(info, static_cast<std::uint32_t>(width));
-            put32(info, static_cast<std::uint32_t>(height));
-        }
-        put16(info, planes);
-        put16(info, bitcount);
-        if (!os2)
-            for (int i = 0; i < 6; ++i) put32(info, i == 0 ? 0 : 7);
-        std::string colors;
-        for (const auto& c : table) {
-            colors += static_cast<char>(c[2]);
-            colors += static_cast<char>(c[1]);
-            colors += static_cast<char>(c[0]);
-            if (!os2) colors += '\0';
-        }
-        std::string pixels;
-        for (const auto& row : rows) {
-            std::string line;
-            unsigned acc = 0;
-            int nbits = 0;
-            for (int v : row) {
-                acc = (acc << bitcount) | static_cast<unsigned>(v);
-                nbits += static_cast<int>(bitcount);
-                while (nbits >= 8) {
-                    line += static_cast<char>((acc >> (nbits - 8)) & 0xff);
-                    nbits -= 8;
-                }
-            }
-            if (nbits > 0) line += static_cast<char>((acc << (8 - nbits)) & 0xff);
-            while (line.size() % 4) line += '\xAA';  // fill is never looked at
-            pixels += line;
-        }
-        const std::size_t natural = 14 + info.size() + colors.size() + gap.size();
-        std::string out = "BM";
-        put32(out, static_cast<std::uint32_t>(natural + pixels.size()));
-        put16(out, 0);
-        put16(out, 0);
-        put32(out, static_cast<std::uint32_t>(offset < 0 ? static_cast<long>(natural) : offset));
-        return out + info + colors + gap + pixels + tail;
-    }
-};
 
 // The color map the rows stand for: indices through the table, top row first.
 std::string expected_ppm(const Bmp& b) {

@@ -4,9 +4,11 @@
 
 #include <random>
 
+#include "formats.h"
 #include "harness.h"
 
 using namespace testing_tools;
+using namespace testing_formats;
 
 namespace {
 
@@ -23,86 +25,6 @@ namespace {
 const std::string banner = "glyphunpack: This is glyphunpack, version 2.4\n";
 const std::string usage = "usage: glyphunpack pkfile[.pk] [[-c num] pbmfile]...\n";
 
-std::string be(long long v, int n) {
-    std::string s;
-    for (int i = n - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 255);
-    return s;
-}
-
-std::string preamble(long long hppp = 65536, long long vppp = 65536, const std::string& comment = "test font") {
-    std::string s = "\xf7\x59";
-    s += static_cast<char>(comment.size());
-    s += comment;
-    return s + be(10 << 20, 4) + be(0x12345678, 4) + be(hppp, 4) + be(vppp, 4);
-}
-
-// post and the no-ops that pad the file to a multiple of four.
-std::string postamble(std::size_t so_far) {
-    std::string s = "\xf5";
-    while ((so_far + s.size()) % 4) s += '\xf6';
-    return s;
-}
-
-struct Char {
-    int code;
-    long long width, height;
-    int dyn_f;
-    bool black_first;
-    std::string raster;
-};
-
-int flag_of(const Char& c, int form_bits) { return (c.dyn_f << 4) | (c.black_first ? 8 : 0) | form_bits; }
-
-// Short form: packet length counts the 8 bytes after the code and the raster.
-std::string short_char(const Char& c) {
-    const long long len = 8 + static_cast<long long>(c.raster.size());
-    std::string s(1, static_cast<char>(flag_of(c, static_cast<int>(len >> 8))));
-    s += be(len & 255, 1) + be(c.code, 1) + be(0x100000, 3) + be(c.width + 1, 1) + be(c.width, 1) +
-         be(c.height, 1) + be(0, 1) + be(c.height - 1, 1);
-    return s + c.raster;
-}
-
-std::string extended_char(const Char& c) {
-    const long long len = 13 + static_cast<long long>(c.raster.size());
-    std::string s(1, static_cast<char>(flag_of(c, 4 + static_cast<int>(len >> 16))));
-    s += be(len & 0xffff, 2) + be(c.code, 1) + be(0x100000, 3) + be(c.width, 2) + be(c.width, 2) +
-         be(c.height, 2) + be(0, 2) + be(0, 2);
-    return s + c.raster;
-}
-
-std::string long_char(const Char& c, long long code) {
-    const long long len = 28 + static_cast<long long>(c.raster.size());
-    std::string s(1, static_cast<char>(flag_of(c, 7)));
-    s += be(len, 4) + be(code, 4) + be(0x100000, 4) + be(c.width << 16, 4) + be(0, 4) + be(c.width, 4) +
-         be(c.height, 4) + be(0, 4) + be(0, 4);
-    return s + c.raster;
-}
-
-std::string font(const std::vector<std::string>& chars, const std::string& pre = preamble()) {
-    std::string s = pre;
-    for (const std::string& c : chars) s += c;
-    return s + postamble(s.size());
-}
-
-// Nybbles, high one first, padded with a zero nybble.
-std::string nybbles(const std::vector<int>& n) {
-    std::string s;
-    for (std::size_t i = 0; i < n.size(); i += 2)
-        s += static_cast<char>((n[i] << 4) | (i + 1 < n.size() ? n[i + 1] : 0));
-    return s;
-}
-
-// Bits of a bit-map raster, running on across rows, most significant first.
-std::string bits(const std::vector<int>& b) {
-    std::string s;
-    for (std::size_t i = 0; i < b.size(); i += 8) {
-        int v = 0;
-        for (std::size_t k = 0; k < 8; ++k) v = v << 1 | (i + k < b.size() ? b[i + k] : 0);
-        s += static_cast<char>(v);
-    }
-    return s;
-}
-
 // A bit map from rows of '#' (black) and '.'.
 std::string glyph(const std::vector<std::string>& rows, int width = -1) {
     std::vector<int> b;
@@ -113,10 +35,10 @@ std::string glyph(const std::vector<std::string>& rows, int width = -1) {
 }
 
 // The 3 x 3 cross of the bit-map form and a 4 x 3 glyph in runs with a repeat.
-const Char cross = {65, 3, 3, 14, false, bits({0, 1, 0, 1, 1, 1, 0, 1, 0})};
+const PkChar cross = {65, 3, 3, 14, false, pk_bits({0, 1, 0, 1, 1, 1, 0, 1, 0})};
 const std::string cross_pbm = glyph({".#.", "###", ".#."});
 // dyn_f 5: black 2, [15: repeat 1] white 4, black 2: rows ##.. twice, then ..##.
-const Char bars = {66, 4, 3, 5, true, nybbles({2, 15, 4, 2})};
+const PkChar bars = {66, 4, 3, 5, true, pk_nybbles({2, 15, 4, 2})};
 const std::string bars_pbm = glyph({"##..", "##..", "..##"});
 
 struct Unpacked {
@@ -142,7 +64,7 @@ Unpacked unpack(const std::string& pk, const std::vector<std::string>& args, con
 std::string tail(long long bytes) { return "glyphunpack: " + std::to_string(bytes) + " bytes read from packed file.\n"; }
 
 TEST(Glyphunpack, BothRasterForms) {
-    const std::string pk = font({short_char(cross), short_char(bars)});
+    const std::string pk = pk_font({pk_short_char(cross), pk_short_char(bars)});
     const Unpacked run = unpack(pk, {"f.pk", "-c", "65", "A.pbm", "B.pbm"}, {"A.pbm", "B.pbm"});
     EXPECT_EQ(run.r.status, 0);
     EXPECT_EQ(run.r.err, banner + tail(static_cast<long long>(pk.size())));
@@ -153,17 +75,17 @@ TEST(Glyphunpack, BothRasterForms) {
 TEST(Glyphunpack, PackedNumbers) {
     // dyn_f 10, one row: 5 (nybble 5) black, 30 (12, 3) white, 59 (0, 1, 0)
     // black, 16 (11, 5: (11 - 10 - 1) * 16 + 5 + 11) white.
-    const Char c = {1, 5 + 30 + 59 + 16, 1, 10, true, nybbles({5, 12, 3, 0, 1, 0, 11, 5})};
+    const PkChar c = {1, 5 + 30 + 59 + 16, 1, 10, true, pk_nybbles({5, 12, 3, 0, 1, 0, 11, 5})};
     std::string row = std::string(5, '#') + std::string(30, '.') + std::string(59, '#') + std::string(16, '.');
-    Unpacked run = unpack(font({short_char(c)}), {"f", "-c1", "o.pbm"}, {"o.pbm"});
+    Unpacked run = unpack(pk_font({pk_short_char(c)}), {"f", "-c1", "o.pbm"}, {"o.pbm"});
     EXPECT_EQ(run.r.status, 0) << run.r.err;
     EXPECT_EQ(run.files[0], glyph({row}));
 
     // The large form with two zero nybbles: 0, 0, 1, 2, 3 is 0x123 = 291,
     // so 291 - 15 + (13 - 0) * 16 + 0 = 484 at dyn_f 0; then the
     // two-nybble form at dyn_f 0: (3 - 0 - 1) * 16 + 7 + 0 + 1 = 40.
-    const Char big = {2, 524, 1, 0, false, nybbles({0, 0, 1, 2, 3, 3, 7})};
-    run = unpack(font({extended_char(big)}), {"f", "-c2", "o.pbm"}, {"o.pbm"});
+    const PkChar big = {2, 524, 1, 0, false, pk_nybbles({0, 0, 1, 2, 3, 3, 7})};
+    run = unpack(pk_font({pk_extended_char(big)}), {"f", "-c2", "o.pbm"}, {"o.pbm"});
     EXPECT_EQ(run.r.status, 0) << run.r.err;
     EXPECT_EQ(run.files[0], glyph({std::string(484, '.') + std::string(40, '#')}));
 }
@@ -171,22 +93,22 @@ TEST(Glyphunpack, PackedNumbers) {
 TEST(Glyphunpack, RepeatCounts) {
     struct RCase {
         const char* what;
-        Char c;
+        PkChar c;
         std::vector<std::string> rows;
     };
     const std::vector<RCase> cases = {
         // 14 then a packed number: row ##.. (black 2, white 2) three times more.
-        {"repeat by 14", {3, 4, 5, 5, true, nybbles({2, 14, 3, 2, 4})}, {"##..", "##..", "##..", "##..", "####"}},
+        {"repeat by 14", {3, 4, 5, 5, true, pk_nybbles({2, 14, 3, 2, 4})}, {"##..", "##..", "##..", "##..", "####"}},
         // A run that spans rows: white 6 fills ..## and ...., black 2 ends.
-        {"runs across rows", {3, 4, 3, 7, false, nybbles({2, 2, 6, 2})}, {"..##", "....", "..##"}},
+        {"runs across rows", {3, 4, 3, 7, false, pk_nybbles({2, 2, 6, 2})}, {"..##", "....", "..##"}},
         // A repeat count set inside the second row applies to that row.
-        {"repeat set mid-row", {3, 3, 4, 5, true, nybbles({3, 1, 15, 1, 1, 3})}, {"###", ".#.", ".#.", "###"}},
+        {"repeat set mid-row", {3, 3, 4, 5, true, pk_nybbles({3, 1, 15, 1, 1, 3})}, {"###", ".#.", ".#.", "###"}},
         // The repeat count of 14 may itself be led by 15: the 15 is then
         // overruled by the number after it.
-        {"14 then 15", {3, 2, 4, 5, true, nybbles({14, 15, 2, 2, 2})}, {"##", "##", "##", ".."}},
+        {"14 then 15", {3, 2, 4, 5, true, pk_nybbles({14, 15, 2, 2, 2})}, {"##", "##", "##", ".."}},
     };
     for (const RCase& c : cases) {
-        const Unpacked run = unpack(font({short_char(c.c)}), {"f", "-c3", "o.pbm"}, {"o.pbm"});
+        const Unpacked run = unpack(pk_font({pk_short_char(c.c)}), {"f", "-c3", "o.pbm"}, {"o.pbm"});
         EXPECT_EQ(run.r.status, 0) << c.what << run.r.err;
         EXPECT_EQ(run.files[0], glyph(c.rows)) << c.what;
     }
@@ -200,26 +122,26 @@ TEST(Glyphunpack, RasterErrors) {
         std::string pk;
         std::string err;
     };
-    Char long_run = bars;
-    long_run.raster = nybbles({2, 15, 4, 3});  // one black too many
-    Char far_repeat = bars;
-    far_repeat.raster = nybbles({2, 14, 3, 2, 2});  // row repeated past the third row
-    Char short_runs = bars;
-    short_runs.raster = nybbles({2, 15, 4, 1});  // last row not finished
-    Char raster_cut = cross;
+    PkChar long_run = bars;
+    long_run.raster = pk_nybbles({2, 15, 4, 3});  // one black too many
+    PkChar far_repeat = bars;
+    far_repeat.raster = pk_nybbles({2, 14, 3, 2, 2});  // row repeated past the third row
+    PkChar short_runs = bars;
+    short_runs.raster = pk_nybbles({2, 15, 4, 1});  // last row not finished
+    PkChar raster_cut = cross;
     raster_cut.raster = cross.raster.substr(0, 1);
-    const std::string cut_packet = short_char(raster_cut);
-    Char fifteens = bars;
+    const std::string cut_packet = pk_short_char(raster_cut);
+    PkChar fifteens = bars;
     fifteens.raster = "\xff\xff\xff";
     const ECase cases[] = {
-        {"run past the last row", font({short_char(long_run)}), more},
-        {"repeat past the last row", font({short_char(far_repeat)}), more},
+        {"run past the last row", pk_font({pk_short_char(long_run)}), more},
+        {"repeat past the last row", pk_font({pk_short_char(far_repeat)}), more},
         // The padding nybble 0 starts a large number that ends the glyph.
-        {"file ends inside a row", preamble() + short_char(short_runs), length},
-        {"bit-map packet too short", font({cut_packet}), length},
-        {"packet longer than its raster", font({short_char(bars) + "x"}).replace(1 + preamble().size(), 1, "\x0b"),
+        {"file ends inside a row", pk_preamble() + pk_short_char(short_runs), length},
+        {"bit-map packet too short", pk_font({cut_packet}), length},
+        {"packet longer than its raster", pk_font({pk_short_char(bars) + "x"}).replace(1 + pk_preamble().size(), 1, "\x0b"),
          length},
-        {"15s up to the end of the file", preamble() + short_char(fifteens), length},
+        {"15s up to the end of the file", pk_preamble() + pk_short_char(fifteens), length},
     };
     for (const ECase& c : cases) {
         const Unpacked run = unpack(c.pk, {"f", "-c65", "A.pbm", "B.pbm"}, {"A.pbm", "B.pbm"});
@@ -230,7 +152,7 @@ TEST(Glyphunpack, RasterErrors) {
 }
 
 TEST(Glyphunpack, FileStructure) {
-    const std::string a = short_char(cross);
+    const std::string a = pk_short_char(cross);
     struct SCase {
         const char* what;
         std::string pk;
@@ -238,19 +160,19 @@ TEST(Glyphunpack, FileStructure) {
         int status;
         bool written;
     };
-    const std::string pre = preamble();
+    const std::string pre = pk_preamble();
     const SCase cases[] = {
         {"not pre", "\xf6" + pre.substr(1) + a, "glyphunpack: bad PK file (pre command missing)\n", 1, false},
         {"empty file", "", "glyphunpack: bad PK file (pre command missing)\n", 1, false},
         {"wrong id", "\xf7\x83" + pre.substr(2) + a, "glyphunpack: wrong version of packed file\n", 1, false},
-        {"aspect not 1:1", font({a}, preamble(65536, 70000)), "glyphunpack: Warning: aspect ratio not 1:1\n", 0, true},
+        {"aspect not 1:1", pk_font({a}, pk_preamble(65536, 70000)), "glyphunpack: Warning: aspect ratio not 1:1\n", 0, true},
         {"specials and no-ops between characters",
-         font({"\xf0\x03" "abc" "\xf3" + be(2, 4) + "xy\xf4" "abcd\xf6\xf6", a, "\xf1" + be(1, 2) + "z"}), "", 0, true},
+         pk_font({"\xf0\x03" "abc" "\xf3" + be_bytes(2, 4) + "xy\xf4" "abcd\xf6\xf6", a, "\xf1" + be_bytes(1, 2) + "z"}), "", 0, true},
         {"unexpected flag byte", pre + "\xfa" + a, "glyphunpack: unexpected flag byte 250\n", 1, false},
         {"pre again between characters", pre + a + "\xf7", "glyphunpack: unexpected flag byte 247\n", 1, true},
         // The end of the file reads as 255.
         {"no post", pre + a, "glyphunpack: unexpected flag byte 255\n", 1, true},
-        {"special longer than the file", pre + "\xf3" + be(0x7fffffff, 4) + "abc",
+        {"special longer than the file", pre + "\xf3" + be_bytes(0x7fffffff, 4) + "abc",
          "glyphunpack: unexpected flag byte 255\n", 1, false},
     };
     for (const SCase& c : cases) {
@@ -264,7 +186,7 @@ TEST(Glyphunpack, FileStructure) {
 }
 
 TEST(Glyphunpack, WrittenGlyphsSurviveALaterError) {
-    const std::string pk = preamble() + short_char(cross) + "\xfa";
+    const std::string pk = pk_preamble() + pk_short_char(cross) + "\xfa";
     const Unpacked run = unpack(pk, {"f", "-c65", "A.pbm"}, {"A.pbm"});
     EXPECT_EQ(run.r.status, 1);
     EXPECT_EQ(run.r.err, banner + "glyphunpack: unexpected flag byte 250\n");
@@ -273,15 +195,15 @@ TEST(Glyphunpack, WrittenGlyphsSurviveALaterError) {
 
 TEST(Glyphunpack, PreambleForms) {
     // The same 4 x 3 runs in the three forms, and a wide glyph in runs.
-    Char ext = bars;
+    PkChar ext = bars;
     ext.code = 67;
     // dyn_f 13: 0, 0, 15, 9, 2 is 0xf92 = 3986, and 3986 - 15 + 0 + 13 =
     // 3984 black; 0xfb2 = 4018 gives 4016 white: the rest of the first row
     // and the whole second row.
-    const Char wide2 = {68, 4000, 2, 13, true, nybbles({0, 0, 15, 9, 2, 0, 0, 15, 11, 2})};
-    Char lng = bars;
+    const PkChar wide2 = {68, 4000, 2, 13, true, pk_nybbles({0, 0, 15, 9, 2, 0, 0, 15, 11, 2})};
+    PkChar lng = bars;
     const std::string pk =
-        font({short_char(bars), extended_char(ext), long_char(lng, 69), extended_char(wide2)});
+        pk_font({pk_short_char(bars), pk_extended_char(ext), pk_long_char(lng, 69), pk_extended_char(wide2)});
     const Unpacked run = unpack(pk, {"f", "-c", "66", "B.pbm", "C.pbm", "D.pbm", "E.pbm"},
                            {"B.pbm", "C.pbm", "D.pbm", "E.pbm"});
     EXPECT_EQ(run.r.status, 0) << run.r.err;
@@ -293,9 +215,9 @@ TEST(Glyphunpack, PreambleForms) {
 }
 
 TEST(Glyphunpack, SkippedAndMissingCharacters) {
-    Char zero = {70, 5, 0, 5, false, ""};
-    const std::string pk = font({short_char(cross), long_char(bars, 300), long_char(bars, -2), short_char(zero),
-                                 short_char(cross), long_char({71, 70000, 1, 5, false, "abc"}, 71)});
+    PkChar zero = {70, 5, 0, 5, false, ""};
+    const std::string pk = pk_font({pk_short_char(cross), pk_long_char(bars, 300), pk_long_char(bars, -2), pk_short_char(zero),
+                                 pk_short_char(cross), pk_long_char({71, 70000, 1, 5, false, "abc"}, 71)});
     const Unpacked run = unpack(pk, {"f", "-c", "65", "A.pbm", "B.pbm", "-c70", "F.pbm", "G.pbm"},
                            {"A.pbm", "B.pbm", "F.pbm", "G.pbm"});
     EXPECT_EQ(run.r.status, 0);
@@ -310,7 +232,7 @@ TEST(Glyphunpack, SkippedAndMissingCharacters) {
 }
 
 TEST(Glyphunpack, CommandLine) {
-    const std::string pk = font({short_char(cross), short_char(bars)});
+    const std::string pk = pk_font({pk_short_char(cross), pk_short_char(bars)});
     const std::string ok = banner + tail(static_cast<long long>(pk.size()));
     struct LCase {
         const char* what;
@@ -363,7 +285,7 @@ TEST(Glyphunpack, CommandLine) {
 TEST(Glyphunpack, DotInFolderName) {
     TempDir dir;
     run_program("mkdir", {dir.file("fonts.d")});
-    write_file(dir.file("fonts.d/f.pk"), font({short_char(cross)}));
+    write_file(dir.file("fonts.d/f.pk"), pk_font({pk_short_char(cross)}));
     const Result r = run_tool("glyphunpack", {"fonts.d/f", "-c65", "A.pbm"}, "", dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("A.pbm"), cross_pbm);
@@ -371,8 +293,8 @@ TEST(Glyphunpack, DotInFolderName) {
 
 std::string rich_font() {
     // 0, 0, 3, 8, 4 is 0x384 = 900 - 15 + 13 = 898 black, then 2 white.
-    const Char wide = {68, 300, 3, 13, true, nybbles({0, 0, 3, 8, 4, 2})};
-    return font({"\xf0\x02" "ab", short_char(cross), short_char(bars), extended_char(wide), long_char(bars, 69)});
+    const PkChar wide = {68, 300, 3, 13, true, pk_nybbles({0, 0, 3, 8, 4, 2})};
+    return pk_font({"\xf0\x02" "ab", pk_short_char(cross), pk_short_char(bars), pk_extended_char(wide), pk_long_char(bars, 69)});
 }
 
 TEST(Glyphunpack, EveryPrefixEndsCleanly) {

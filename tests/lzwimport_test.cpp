@@ -2,12 +2,13 @@
 // encoder of our own; ImageMagick's GIFs and its decoding as a peer.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <random>
 
+#include "formats.h"
 #include "harness.h"
 
 using namespace testing_tools;
+using namespace testing_formats;
 
 namespace {
 
@@ -21,149 +22,14 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
-struct Rgb {
-    int r, g, b;
-};
-using Table = std::vector<Rgb>;
+using Table = Palette;
 
 const std::string usage = "usage: lzwimport [-verbose] [-comments] [-image N] [GIFfile]\n";
-
-std::string le16(int v) { return {static_cast<char>(v & 255), static_cast<char>((v >> 8) & 255)}; }
-
-// n such that the table holds 2 << n entries.
-int size_code(std::size_t entries) {
-    int n = 0;
-    while ((2u << n) < entries) ++n;
-    return n;
-}
-
-std::string table_bytes(const Table& t) {
-    std::string s;
-    for (const Rgb& c : t) s += {static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b)};
-    return s;
-}
-
-std::string header(const Table& global, int aspect = 0, const std::string& version = "89a") {
-    std::string s = "GIF" + version + le16(640) + le16(480);
-    s += static_cast<char>(global.empty() ? 0 : 0x80 | 0x70 | size_code(global.size()));
-    s += '\0';
-    s += static_cast<char>(aspect);
-    return s + table_bytes(global);
-}
-
-// Packs (code, width) pairs least significant bit first.
-struct BitPacker {
-    std::string bytes;
-    std::uint32_t acc = 0;
-    int nbits = 0;
-    void put(int code, int width) {
-        acc |= static_cast<std::uint32_t>(code) << nbits;
-        nbits += width;
-        while (nbits >= 8) {
-            bytes += static_cast<char>(acc & 255);
-            acc >>= 8;
-            nbits -= 8;
-        }
-    }
-    std::string finish() {
-        if (nbits > 0) bytes += static_cast<char>(acc & 255);
-        acc = 0;
-        nbits = 0;
-        return bytes;
-    }
-};
-
-// Data bytes cut into sub-blocks of `block` bytes, with the terminator.
-std::string sub_blocks(const std::string& data, std::size_t block = 255, bool terminate = true) {
-    std::string s;
-    for (std::size_t i = 0; i < data.size(); i += block) {
-        const std::string part = data.substr(i, block);
-        s += static_cast<char>(part.size());
-        s += part;
-    }
-    if (terminate) s += '\0';
-    return s;
-}
-
-std::string pack_codes(const std::vector<std::pair<int, int>>& codes) {
-    BitPacker p;
-    for (auto [code, width] : codes) p.put(code, width);
-    return p.finish();
-}
-
-// A plain greedy LZW encoder. The decoder adds an entry one code after the
-// encoder does, so code j after a clear is read with s + 1 bits for j <= 1
-// and then with the fewest bits w for which 2^w >= clear + 2 + j (at most 12).
-std::string lzw_encode(const std::vector<int>& indices, int s, bool clear_when_full = true) {
-    const int clear = 1 << s;
-    const int first_free = clear + 2;
-    BitPacker p;
-    std::map<std::pair<int, int>, int> dict;
-    int next = first_free;
-    int j = 0;
-    auto width = [&](int at) {
-        int w = s + 1;
-        if (at <= 1) return w;
-        while (w < 12 && (1 << w) < first_free + at) ++w;
-        return w;
-    };
-    auto emit = [&](int code) { p.put(code, width(j++)); };
-    p.put(clear, s + 1);
-    if (!indices.empty()) {
-        int w = indices[0];
-        for (std::size_t i = 1; i < indices.size(); ++i) {
-            const int k = indices[i];
-            auto it = dict.find({w, k});
-            if (it != dict.end()) {
-                w = it->second;
-                continue;
-            }
-            emit(w);
-            if (next < 4096) dict[{w, k}] = next++;
-            if (next == 4096 && clear_when_full) {
-                emit(clear);
-                dict.clear();
-                next = first_free;
-                j = 0;
-            }
-            w = k;
-        }
-        emit(w);
-    }
-    emit(clear + 1);
-    return p.finish();
-}
-
-std::string image_block(int w, int h, int s, const std::string& data_blocks, const Table& local = {},
-                        bool interlaced = false) {
-    std::string b(1, ',');
-    for (int v : {0, 0, w, h}) b += le16(v);
-    int flags = interlaced ? 0x40 : 0;
-    if (!local.empty()) flags |= 0x80 | size_code(local.size());
-    b += static_cast<char>(flags);
-    b += table_bytes(local);
-    b += static_cast<char>(s);
-    return b + data_blocks;
-}
-
-std::string image(int w, int h, const std::vector<int>& indices, int s = 2, const Table& local = {},
-                  bool interlaced = false, std::size_t block = 255) {
-    return image_block(w, h, s, sub_blocks(lzw_encode(indices, s), block), local, interlaced);
-}
-
-// Rows in the order an interlaced image stores them.
-std::vector<int> interlace_order(int h) {
-    std::vector<int> order;
-    const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
-    for (int p = 0; p < 4; ++p)
-        for (int y = start[p]; y < h; y += step[p]) order.push_back(y);
-    return order;
-}
 
 // The color map of indices in stream order.
 std::string expect_ppm(int w, int h, const std::vector<int>& indices, const Table& t, bool interlaced = false) {
     std::vector<int> rows(static_cast<std::size_t>(h));
-    const std::vector<int> order = interlaced ? interlace_order(h) : std::vector<int>{};
+    const std::vector<int> order = interlaced ? gif_interlace_order(h) : std::vector<int>{};
     std::vector<int> samples(static_cast<std::size_t>(w * h * 3));
     for (std::size_t i = 0; i < indices.size(); ++i) {
         const int stream_row = static_cast<int>(i) / w;
@@ -219,68 +85,68 @@ TEST(Lzwimport, OutputClassFollowsTheTable) {
     gray_but_one[15] = {255, 255, 254};  // never used by the pixels
     const std::vector<int> g = {0, 5, 15, 3};
     run_cases({
-        {"black and white: bit map (white first)", {}, header(bw) + image(3, 2, px) + ";",
+        {"black and white: bit map (white first)", {}, gif_header(bw) + gif_image(3, 2, px) + ";",
          pbm(3, 2, {0, 1, 1, 0, 1, 0}), "", 0},
-        {"black and white: bit map (black first)", {}, header({{0, 0, 0}, {255, 255, 255}}) + image(3, 2, px) + ";",
+        {"black and white: bit map (black first)", {}, gif_header({{0, 0, 0}, {255, 255, 255}}) + gif_image(3, 2, px) + ";",
          pbm(3, 2, {1, 0, 0, 1, 0, 1}), "", 0},
-        {"two other grays: gray map, not lost to black and white", {}, header(light) + image(3, 2, px) + ";",
+        {"two other grays: gray map, not lost to black and white", {}, gif_header(light) + gif_image(3, 2, px) + ";",
          pgm(3, 2, 255, {200, 100, 100, 200, 100, 200}), "", 0},
-        {"16 grays: gray map at 255", {}, header(gray16) + image(2, 2, g, 4) + ";",
+        {"16 grays: gray map at 255", {}, gif_header(gray16) + gif_image(2, 2, g, 4) + ";",
          pgm(2, 2, 255, {0, 85, 255, 51}), "", 0},
-        {"one color entry anywhere: color map", {}, header(gray_but_one) + image(2, 2, g, 4) + ";",
+        {"one color entry anywhere: color map", {}, gif_header(gray_but_one) + gif_image(2, 2, g, 4) + ";",
          ppm(2, 2, 255, {0, 0, 0, 85, 85, 85, 255, 255, 254, 51, 51, 51}), "", 0},
-        {"local table wins over the global one", {}, header(bw) + image(3, 2, px, 2, four) + ";",
+        {"local table wins over the global one", {}, gif_header(bw) + gif_image(3, 2, px, 2, four) + ";",
          expect_ppm(3, 2, px, four), "", 0},
-        {"color table of four", {}, header(four) + image(3, 2, {0, 1, 2, 3, 2, 1}) + ";",
+        {"color table of four", {}, gif_header(four) + gif_image(3, 2, {0, 1, 2, 3, 2, 1}) + ";",
          expect_ppm(3, 2, {0, 1, 2, 3, 2, 1}, four), "", 0},
-        {"no table at all: black color map", {"-verbose"}, header({}) + image(2, 1, {1, 0}) + ";",
+        {"no table at all: black color map", {"-verbose"}, gif_header({}) + gif_image(2, 1, {1, 0}) + ";",
          ppm(2, 1, 255, {0, 0, 0, 0, 0, 0}),
          "lzwimport: reading 2 by 1 GIF image\nlzwimport: writing a UNKNOWN! file\n", 0},
     });
 }
 
 TEST(Lzwimport, HeaderAndBlockErrors) {
-    const std::string ok_image = image(1, 1, {1});
+    const std::string ok_image = gif_image(1, 1, {1});
     run_cases({
         {"empty input", {}, "", "", "lzwimport: error reading magic number\n", 1},
         {"short magic", {}, "GIF8", "", "lzwimport: error reading magic number\n", 1},
         {"not a GIF", {}, "PNG89a" + std::string(7, '\0'), "", "lzwimport: not a GIF file\n", 1},
-        {"version 88a", {}, header(bw, 0, "88a") + ok_image + ";", "",
+        {"version 88a", {}, gif_header(bw, 0, "88a") + ok_image + ";", "",
          "lzwimport: bad version number, not '87a' or '89a'\n", 1},
-        {"version 87a is read", {}, header(bw, 0, "87a") + ok_image + ";", pbm(1, 1, {1}), "", 0},
-        {"screen descriptor cut", {}, header(bw).substr(0, 10), "", "lzwimport: failed to read screen descriptor\n",
+        {"version 87a is read", {}, gif_header(bw, 0, "87a") + ok_image + ";", pbm(1, 1, {1}), "", 0},
+        {"screen descriptor cut", {}, gif_header(bw).substr(0, 10), "", "lzwimport: failed to read screen descriptor\n",
          1},
-        {"global table cut", {}, header(four).substr(0, 20), "", "lzwimport: bad colormap\n", 1},
-        {"local table cut", {}, header(bw) + image(1, 1, {1}, 2, four).substr(0, 15), "",
+        {"global table cut", {}, gif_header(four).substr(0, 20), "", "lzwimport: bad colormap\n", 1},
+        {"local table cut", {}, gif_header(bw) + gif_image(1, 1, {1}, 2, four).substr(0, 15), "",
          "lzwimport: bad colormap\n", 1},
-        {"descriptor cut", {}, header(bw) + ",abc", "", "lzwimport: couldn't read left/top/width/height\n", 1},
-        {"no code size byte", {}, header(bw) + ok_image.substr(0, 10), "",
+        {"descriptor cut", {}, gif_header(bw) + ",abc", "", "lzwimport: couldn't read left/top/width/height\n", 1},
+        {"no code size byte", {}, gif_header(bw) + ok_image.substr(0, 10), "",
          "lzwimport: EOF / read error on image data\n", 1},
-        {"no trailer and no image", {}, header(bw), "", "lzwimport: EOF / read error on image data\n", 1},
-        {"extension label missing", {}, header(bw) + "!", "",
+        {"no trailer and no image", {}, gif_header(bw), "", "lzwimport: EOF / read error on image data\n", 1},
+        {"extension label missing", {}, gif_header(bw) + "!", "",
          "lzwimport: OF / read error on extention function code\n", 1},
-        {"code size 12", {}, header(bw) + image_block(1, 1, 12, sub_blocks("\x01\x02")) + ";", "",
+        {"code size 12", {}, gif_header(bw) + gif_image_block(1, 1, 12, gif_sub_blocks("\x01\x02")) + ";", "",
          "lzwimport: error reading image\n", 1},
-        {"code size 255", {}, header(bw) + image_block(1, 1, 255, sub_blocks("\x01\x02")) + ";", "",
+        {"code size 255", {}, gif_header(bw) + gif_image_block(1, 1, 255, gif_sub_blocks("\x01\x02")) + ";", "",
          "lzwimport: error reading image\n", 1},
-        {"no images", {}, header(bw) + ";", "", "lzwimport: only 0 image found in file\n", 1},
-        {"second of one", {"-image", "2"}, header(bw) + ok_image + ";", "",
+        {"no images", {}, gif_header(bw) + ";", "", "lzwimport: only 0 image found in file\n", 1},
+        {"second of one", {"-image", "2"}, gif_header(bw) + ok_image + ";", "",
          "lzwimport: only 1 image found in file\n", 1},
-        {"third of two", {"-image", "3"}, header(bw) + ok_image + ok_image + ";", "",
+        {"third of two", {"-image", "3"}, gif_header(bw) + ok_image + ok_image + ";", "",
          "lzwimport: only 2 images found in file\n", 1},
-        {"image 0 selects none", {"-image", "0"}, header(bw) + ok_image + ";", "", "", 0},
-        {"negative image selects none", {"-image", "-4"}, header(bw) + ok_image + ";", "", "", 0},
-        {"bogus zero byte between blocks", {}, header(bw) + std::string(1, '\0') + ok_image + ";", pbm(1, 1, {1}),
+        {"image 0 selects none", {"-image", "0"}, gif_header(bw) + ok_image + ";", "", "", 0},
+        {"negative image selects none", {"-image", "-4"}, gif_header(bw) + ok_image + ";", "", "", 0},
+        {"bogus zero byte between blocks", {}, gif_header(bw) + std::string(1, '\0') + ok_image + ";", pbm(1, 1, {1}),
          "lzwimport: bogus character 0x00, ignoring\n", 0},
-        {"bogus byte after the trailer is never read", {}, header(bw) + ok_image + ";x", pbm(1, 1, {1}), "", 0},
-        {"missing trailer: image written, then the end of file is an error", {}, header(bw) + ok_image,
+        {"bogus byte after the trailer is never read", {}, gif_header(bw) + ok_image + ";x", pbm(1, 1, {1}), "", 0},
+        {"missing trailer: image written, then the end of file is an error", {}, gif_header(bw) + ok_image,
          pbm(1, 1, {1}), "lzwimport: EOF / read error on image data\n", 1},
     });
 }
 
 TEST(Lzwimport, CommandLine) {
     TempDir dir;
-    const std::string gif = header(bw) + image(2, 1, {1, 0}) + ";";
+    const std::string gif = gif_header(bw) + gif_image(2, 1, {1, 0}) + ";";
     const std::string path = dir.write("a.gif", gif);
     const std::string out = pbm(2, 1, {1, 0});
     run_cases({
@@ -300,51 +166,51 @@ TEST(Lzwimport, CommandLine) {
 }
 
 TEST(Lzwimport, AspectWarnings) {
-    const std::string rest = image(1, 1, {1}) + ";";
+    const std::string rest = gif_image(1, 1, {1}) + ";";
     const std::string out = pbm(1, 1, {1});
     run_cases({
-        {"aspect 0", {}, header(bw, 0) + rest, out, "", 0},
-        {"aspect 49 is square", {}, header(bw, 49) + rest, out, "", 0},
-        {"aspect 1: x scale 4", {}, header(bw, 1) + rest, out,
+        {"aspect 0", {}, gif_header(bw, 0) + rest, out, "", 0},
+        {"aspect 49 is square", {}, gif_header(bw, 49) + rest, out, "", 0},
+        {"aspect 1: x scale 4", {}, gif_header(bw, 1) + rest, out,
          "lzwimport: warning - non-square pixels; to fix do a 'resize -xscale 4'\n", 0},
-        {"aspect 113: y scale 2", {}, header(bw, 113) + rest, out,
+        {"aspect 113: y scale 2", {}, gif_header(bw, 113) + rest, out,
          "lzwimport: warning - non-square pixels; to fix do a 'resize -yscale 2'\n", 0},
         // (2 + 15) / 64 = 0.265625; 1 / that = 3.76470588...
-        {"aspect 2: six digits", {}, header(bw, 2) + rest, out,
+        {"aspect 2: six digits", {}, gif_header(bw, 2) + rest, out,
          "lzwimport: warning - non-square pixels; to fix do a 'resize -xscale 3.76471'\n", 0},
     });
 }
 
 TEST(Lzwimport, ExtensionsAndComments) {
-    const std::string comment = "!\xfe" + sub_blocks("ab") .substr(0, 3) + sub_blocks("c");
-    const std::string rest = image(1, 1, {1}) + ";";
+    const std::string comment = "!\xfe" + gif_sub_blocks("ab") .substr(0, 3) + gif_sub_blocks("c");
+    const std::string rest = gif_image(1, 1, {1}) + ";";
     const std::string out = pbm(1, 1, {1});
     run_cases({
-        {"unknown label reported without -verbose", {}, header(bw) + "!\x02" + sub_blocks("xyz") + rest, out,
+        {"unknown label reported without -verbose", {}, gif_header(bw) + "!\x02" + gif_sub_blocks("xyz") + rest, out,
          "lzwimport: got a 'UNKNOWN (0x02)' extension\n", 0},
-        {"plain text", {}, header(bw) + "!\x01" + sub_blocks(std::string(300, 'p')) + rest, out,
+        {"plain text", {}, gif_header(bw) + "!\x01" + gif_sub_blocks(std::string(300, 'p')) + rest, out,
          "lzwimport: got a 'Plain Text Extension' extension\n", 0},
-        {"application", {}, header(bw) + "!\xff" + sub_blocks("NETSCAPE2.0", 255, false) +
-                                sub_blocks(std::string("\x01\x00\x00", 3)) + rest,
+        {"application", {}, gif_header(bw) + "!\xff" + gif_sub_blocks("NETSCAPE2.0", 255, false) +
+                                gif_sub_blocks(std::string("\x01\x00\x00", 3)) + rest,
          out, "lzwimport: got a 'Application Extension' extension\n", 0},
-        {"graphic control is silent", {}, header(bw) + "!\xf9" + sub_blocks(std::string("\x05\x00\x00\x01", 4)) + rest,
+        {"graphic control is silent", {}, gif_header(bw) + "!\xf9" + gif_sub_blocks(std::string("\x05\x00\x00\x01", 4)) + rest,
          out, "", 0},
-        {"graphic control with no sub-block", {}, header(bw) + "!\xf9" + std::string(1, '\0') + rest, out, "", 0},
-        {"comment silent by default", {}, header(bw) + comment + rest, out, "", 0},
-        {"two comment sub-blocks, two lines", {"-comments"}, header(bw) + comment + rest, out,
+        {"graphic control with no sub-block", {}, gif_header(bw) + "!\xf9" + std::string(1, '\0') + rest, out, "", 0},
+        {"comment silent by default", {}, gif_header(bw) + comment + rest, out, "", 0},
+        {"two comment sub-blocks, two lines", {"-comments"}, gif_header(bw) + comment + rest, out,
          "lzwimport: gif comment: ab\nlzwimport: gif comment: c\n", 0},
         {"comment text stops at a zero byte", {"-comments"},
-         header(bw) + "!\xfe" + sub_blocks(std::string("hi\0there", 8)) + rest, out, "lzwimport: gif comment: hi\n", 0},
-        {"verbose shows comments", {"-verbose"}, header(bw) + comment + rest, out,
+         gif_header(bw) + "!\xfe" + gif_sub_blocks(std::string("hi\0there", 8)) + rest, out, "lzwimport: gif comment: hi\n", 0},
+        {"verbose shows comments", {"-verbose"}, gif_header(bw) + comment + rest, out,
          "lzwimport: gif comment: ab\nlzwimport: gif comment: c\nlzwimport: reading 1 by 1 GIF image\n"
          "lzwimport: writing a PBM file\n",
          0},
         {"extension cut short: its skipping ends, then the block loop meets the end", {},
-         header(bw) + "!\x02\x05" "ab", "",
+         gif_header(bw) + "!\x02\x05" "ab", "",
          "lzwimport: got a 'UNKNOWN (0x02)' extension\nlzwimport: error in reading DataBlock\n"
          "lzwimport: EOF / read error on image data\n",
          1},
-        {"extension without terminator", {}, header(bw) + "!\x02\x02" "ab", "",
+        {"extension without terminator", {}, gif_header(bw) + "!\x02\x02" "ab", "",
          "lzwimport: got a 'UNKNOWN (0x02)' extension\nlzwimport: error in getting DataBlock size\n"
          "lzwimport: EOF / read error on image data\n",
          1},
@@ -353,7 +219,7 @@ TEST(Lzwimport, ExtensionsAndComments) {
 
 TEST(Lzwimport, ImageSelection) {
     const std::vector<int> a = {0, 1, 2, 3}, b = {3, 3, 2, 2, 1, 1};
-    const std::string gif = header(four) + image(2, 2, a) + "!\x02" + sub_blocks("x") + image(3, 2, b) + ";";
+    const std::string gif = gif_header(four) + gif_image(2, 2, a) + "!\x02" + gif_sub_blocks("x") + gif_image(3, 2, b) + ";";
     run_cases({
         {"first by default", {}, gif, expect_ppm(2, 2, a, four), "lzwimport: got a 'UNKNOWN (0x02)' extension\n", 0},
         {"second, first skipped", {"-verbose", "-image", "2"}, gif, expect_ppm(3, 2, b, four),
@@ -365,7 +231,7 @@ TEST(Lzwimport, ImageSelection) {
          "lzwimport: got a 'UNKNOWN (0x02)' extension\nlzwimport: skipping image...\n",
          0},
         {"a broken later image still fails the run after the output", {},
-         header(four) + image(2, 2, a) + image_block(1, 1, 13, sub_blocks("x")) + ";", expect_ppm(2, 2, a, four),
+         gif_header(four) + gif_image(2, 2, a) + gif_image_block(1, 1, 13, gif_sub_blocks("x")) + ";", expect_ppm(2, 2, a, four),
          "lzwimport: error reading image\n", 1},
     });
 }
@@ -379,17 +245,17 @@ TEST(Lzwimport, Interlace) {
     }();
     for (int h : {1, 2, 3, 4, 5, 8, 9, 13}) {
         std::vector<int> stream;
-        for (int y : interlace_order(h))
+        for (int y : gif_interlace_order(h))
             for (int x = 0; x < 3; ++x) stream.push_back(y);
         std::vector<int> rows_in_order;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < 3; ++x) rows_in_order.push_back(y);
-        const Result r = run_tool("lzwimport", {}, header(rows_table) + image(3, h, stream, 4, {}, true) + ";");
+        const Result r = run_tool("lzwimport", {}, gif_header(rows_table) + gif_image(3, h, stream, 4, {}, true) + ";");
         EXPECT_EQ(r.status, 0) << h;
         EXPECT_EQ(r.out, expect_ppm(3, h, rows_in_order, rows_table)) << h;
     }
     // Height 3 by hand: stream rows go to 0, 2, 1.
-    const Result r = run_tool("lzwimport", {"-verbose"}, header(four) + image(1, 3, {1, 2, 3}, 2, {}, true) + ";");
+    const Result r = run_tool("lzwimport", {"-verbose"}, gif_header(four) + gif_image(1, 3, {1, 2, 3}, 2, {}, true) + ";");
     EXPECT_EQ(r.out, ppm(1, 3, 255, {200, 100, 50, 7, 7, 9, 0, 0, 255}));
     EXPECT_EQ(r.err, "lzwimport: reading 1 by 3 interlaced GIF image\nlzwimport: writing a PPM file\n");
 }
@@ -405,7 +271,7 @@ TEST(Lzwimport, LongStreamsAndSubBlockSizes) {
     for (bool clear : {true, false}) {
         const std::string data = lzw_encode(px, 8, clear);
         for (std::size_t block : {255u, 254u, 100u, 3u, 2u, 1u}) {
-            const std::string gif = header(t256) + image_block(w, h, 8, sub_blocks(data, block)) + ";";
+            const std::string gif = gif_header(t256) + gif_image_block(w, h, 8, gif_sub_blocks(data, block)) + ";";
             const Result r = run_tool("lzwimport", {}, gif);
             EXPECT_EQ(r.status, 0) << clear << " " << block << r.err;
             EXPECT_TRUE(r.out == want) << "clear " << clear << " block " << block;
@@ -415,7 +281,7 @@ TEST(Lzwimport, LongStreamsAndSubBlockSizes) {
     for (int s : {2, 3, 7, 9, 11}) {
         const int colors = 4;
         const std::vector<int> v = pattern(5000, colors, static_cast<unsigned>(s));
-        const std::string gif = header(four) + image_block(100, 50, s, sub_blocks(lzw_encode(v, s))) + ";";
+        const std::string gif = gif_header(four) + gif_image_block(100, 50, s, gif_sub_blocks(lzw_encode(v, s))) + ";";
         const Result r = run_tool("lzwimport", {}, gif);
         EXPECT_EQ(r.status, 0) << s << r.err;
         EXPECT_TRUE(r.out == expect_ppm(100, 50, v, four)) << "code size " << s;
@@ -425,7 +291,7 @@ TEST(Lzwimport, LongStreamsAndSubBlockSizes) {
 TEST(Lzwimport, CodeStreamsByHand) {
     // Code size 2: clear 4, end 5, first free entry 6, codes 3 bits wide.
     auto gif = [](int w, int h, const std::vector<std::pair<int, int>>& codes, const Table& t = four) {
-        return header(t) + image_block(w, h, 2, sub_blocks(pack_codes(codes))) + ";";
+        return gif_header(t) + gif_image_block(w, h, 2, gif_sub_blocks(gif_pack_codes(codes))) + ";";
     };
     run_cases({
         // Code 6 arrives before it is defined: the string of 1 plus its own first index.
@@ -443,7 +309,7 @@ TEST(Lzwimport, CodeStreamsByHand) {
          "lzwimport: too much input data, ignoring extra...\nlzwimport: bogus character 0x00, ignoring\n", 0},
         // Index 300 lies beyond the table planes; code size 9 makes it a root code.
         {"index beyond 256 is index 0", {},
-         header(four) + image_block(2, 1, 9, sub_blocks(pack_codes({{512, 10}, {300, 10}, {1, 10}, {513, 10}}))) +
+         gif_header(four) + gif_image_block(2, 1, 9, gif_sub_blocks(gif_pack_codes({{512, 10}, {300, 10}, {1, 10}, {513, 10}}))) +
              ";",
          expect_ppm(2, 1, {0, 1}, four), "", 0},
         // Self-reference: after a clear the first code is the undefined 6;
@@ -461,14 +327,14 @@ TEST(Lzwimport, CodeStreamsByHand) {
 }
 
 TEST(Lzwimport, EndOfDataHandling) {
-    const std::string codes = pack_codes({{4, 3}, {1, 3}, {2, 3}, {5, 3}});  // 12 bits, end code inside
+    const std::string codes = gif_pack_codes({{4, 3}, {1, 3}, {2, 3}, {5, 3}});  // 12 bits, end code inside
     // The end code is met before the terminator is read: the rest is skipped.
     run_cases({
         {"sub-blocks after the end code are skipped", {},
-         header(four) + image_block(2, 1, 2, sub_blocks(codes, 255, false) + sub_blocks("junk")) + ";",
+         gif_header(four) + gif_image_block(2, 1, 2, gif_sub_blocks(codes, 255, false) + gif_sub_blocks("junk")) + ";",
          expect_ppm(2, 1, {1, 2}, four), "", 0},
         {"end code but no terminator before the end of file", {},
-         header(four) + image_block(2, 1, 2, sub_blocks(codes, 255, false)), expect_ppm(2, 1, {1, 2}, four),
+         gif_header(four) + gif_image_block(2, 1, 2, gif_sub_blocks(codes, 255, false)), expect_ppm(2, 1, {1, 2}, four),
          "lzwimport: error in getting DataBlock size\nlzwimport: missing EOD in data stream (common occurence)\n"
          "lzwimport: EOF / read error on image data\n",
          1},
@@ -477,17 +343,17 @@ TEST(Lzwimport, EndOfDataHandling) {
         // (count 1, the last data byte 0x14, the terminator) and still
         // finds the second image.
         {"too much data, then a second image", {},
-         header(four) +
-             image_block(1, 1, 2,
-                         sub_blocks(pack_codes({{4, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 3}, {1, 3}, {5, 3}}), 1)) +
-             image(1, 1, {3}) + ";",
+         gif_header(four) +
+             gif_image_block(1, 1, 2,
+                         gif_sub_blocks(gif_pack_codes({{4, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 3}, {1, 3}, {5, 3}}), 1)) +
+             gif_image(1, 1, {3}) + ";",
          expect_ppm(1, 1, {1}, four),
          "lzwimport: too much input data, ignoring extra...\nlzwimport: bogus character 0x01, ignoring\n"
          "lzwimport: bogus character 0x14, ignoring\nlzwimport: bogus character 0x00, ignoring\n",
          0},
         // After the end code nothing more is read for that image.
         {"a short image reads nothing past its end code", {},
-         header(four) + image(2, 2, {1}) + image(1, 1, {2}) + ";", expect_ppm(2, 2, {1, 0, 0, 0}, four), "", 0},
+         gif_header(four) + gif_image(2, 2, {1}) + gif_image(1, 1, {2}) + ";", expect_ppm(2, 2, {1, 0, 0, 0}, four), "", 0},
     });
 }
 
@@ -503,7 +369,7 @@ TEST(Lzwimport, ShortInterlacedDataLeavesUnreachedRowsAtIndexZero) {
     // One pixel of row 6, the next row of the pass; its second stays index 0.
     stream.push_back(3);
     want[6 * 2] = 3;
-    const Result r = run_tool("lzwimport", {}, header(four) + image(2, 10, stream, 2, {}, true) + ";");
+    const Result r = run_tool("lzwimport", {}, gif_header(four) + gif_image(2, 10, stream, 2, {}, true) + ";");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, expect_ppm(2, 10, want, four));
 }
@@ -513,9 +379,9 @@ TEST(Lzwimport, EmptyImagesAreMaps) {
         // An empty stream is a clear and an end code; after a clear the
         // first code is handed out as it comes, the end code included.
         // The data terminator is left unread, so the block loop meets it.
-        {"zero width", {}, header(four) + image(0, 3, {}) + ";", ppm(0, 3, 255, {}),
+        {"zero width", {}, gif_header(four) + gif_image(0, 3, {}) + ";", ppm(0, 3, 255, {}),
          "lzwimport: too much input data, ignoring extra...\nlzwimport: bogus character 0x00, ignoring\n", 0},
-        {"zero height", {}, header(four) + image(4, 0, {}) + ";", ppm(4, 0, 255, {}),
+        {"zero height", {}, gif_header(four) + gif_image(4, 0, {}) + ";", ppm(4, 0, 255, {}),
          "lzwimport: too much input data, ignoring extra...\nlzwimport: bogus character 0x00, ignoring\n", 0},
     });
 }
@@ -524,7 +390,7 @@ TEST(Lzwimport, EmptyImagesAreMaps) {
 // touching memory for pixels the data never reaches.
 TEST(Lzwimport, HugeClaimedSize) {
     const Result r = run_tool("lzwimport", {},
-                              header(bw) + image_block(65535, 65535, 2, sub_blocks(pack_codes({{4, 3}, {1, 3}})), {},
+                              gif_header(bw) + gif_image_block(65535, 65535, 2, gif_sub_blocks(gif_pack_codes({{4, 3}, {1, 3}})), {},
                                                        false) +
                                   ";");
     EXPECT_TRUE(ends_cleanly(r));
@@ -537,9 +403,9 @@ TEST(Lzwimport, HugeClaimedSize) {
 // change must end with a message or a map, never a signal or a hang.
 std::string rich_gif() {
     const std::vector<int> a = pattern(24 * 10, 4, 5), b = pattern(9 * 7, 16, 6);
-    return header(four, 1) + "!\xfe" + sub_blocks("a comment") + "!\xf9" + sub_blocks(std::string("\x04\0\0\0", 4)) +
-           image(24, 10, a, 2, {}, true, 17) + "!\x01" + sub_blocks("text") + image(9, 7, b, 4, gray16) +
-           "!\xff" + sub_blocks("APP") + ";";
+    return gif_header(four, 1) + "!\xfe" + gif_sub_blocks("a comment") + "!\xf9" + gif_sub_blocks(std::string("\x04\0\0\0", 4)) +
+           gif_image(24, 10, a, 2, {}, true, 17) + "!\x01" + gif_sub_blocks("text") + gif_image(9, 7, b, 4, gray16) +
+           "!\xff" + gif_sub_blocks("APP") + ";";
 }
 
 TEST(Lzwimport, EveryPrefixEndsCleanly) {

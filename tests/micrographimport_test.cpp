@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "formats.h"
 #include "harness.h"
 
 using namespace testing_tools;
+using namespace testing_formats;
 
 namespace {
 
@@ -12,29 +14,6 @@ bool sanitizer_report(const std::string& err) {
 }
 
 const std::string usage = "usage: micrographimport [-pgm|-ppm] [Zeissfile]\n";
-
-// Image bytes then the 1024-byte trailer: blue, red, green tables and the size.
-struct Zeiss {
-    int cols = 0, rows = 0;
-    std::string data;
-    int blue[256], red[256], green[256];
-    Zeiss() {
-        for (int i = 0; i < 256; ++i) blue[i] = red[i] = green[i] = i;
-    }
-    std::string bytes() const {
-        std::string t(1024, '\x5a');
-        for (int i = 0; i < 256; ++i) {
-            t[static_cast<std::size_t>(i)] = static_cast<char>(blue[i]);
-            t[static_cast<std::size_t>(256 + i)] = static_cast<char>(red[i]);
-            t[static_cast<std::size_t>(512 + i)] = static_cast<char>(green[i]);
-        }
-        t[776] = static_cast<char>(cols & 0xff);
-        t[777] = static_cast<char>(cols >> 8);
-        t[778] = static_cast<char>(rows & 0xff);
-        t[779] = static_cast<char>(rows >> 8);
-        return data + t;
-    }
-};
 
 Zeiss four_by_three() {
     Zeiss z;

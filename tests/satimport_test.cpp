@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "formats.h"
 #include "harness.h"
 
 using namespace testing_tools;
+using namespace testing_formats;
 
 namespace {
 
@@ -16,60 +18,6 @@ bool sanitizer_report(const std::string& err) {
 const std::string usage =
     "Usage: satimport [-1|2|3] [Firstcol Firstline Lastcol Lastline] input_file\n";
 
-void put32(std::string& s, std::uint32_t v) {
-    for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xff);
-}
-void put16(std::string& s, unsigned v) {
-    s += static_cast<char>((v >> 8) & 0xff);
-    s += static_cast<char>(v & 0xff);
-}
-
-// A record: sequence number, four type bytes, length (12 + body), body.
-std::string record(unsigned char t0, unsigned char t1, const std::string& body, long length = -1) {
-    std::string r;
-    put32(r, 7);
-    r += static_cast<char>(t0);
-    r += static_cast<char>(t1);
-    r += "\x12\x12";
-    put32(r, static_cast<std::uint32_t>(length < 0 ? static_cast<long>(12 + body.size()) : length));
-    return r + body;
-}
-
-// The image header record; extra bytes follow the 56 that are read.
-std::string header_record(bool multispectral, const std::string& extra = "") {
-    std::string body;
-    put32(body, 1);
-    body += std::string(36, 'h');
-    body += multispectral ? "XS       S      " : "P        P      ";
-    return record(0x3F, 0xC0, body + extra);
-}
-
-// An image line record: 20-byte line header, pixel data, 88 more bytes with
-// the line length 24 bytes in.
-std::string line_record(int line, int band, const std::string& data, int line_length) {
-    std::string body;
-    put32(body, static_cast<std::uint32_t>(line));
-    put16(body, 0x5555);
-    put16(body, static_cast<unsigned>(band));
-    put32(body, 1);
-    put32(body, 2);
-    put32(body, 3);
-    body += data;
-    body += std::string(24, 'e');
-    put32(body, static_cast<std::uint32_t>(line_length));
-    body += std::string(60, 'f');
-    return record(0xED, 0xED, body);
-}
-
-std::string other_record(const std::string& body) { return record(0x11, 0x22, body); }
-
-// Pixel data that differs by line and band.
-std::string pixels(int line, int band, int n) {
-    std::string d;
-    for (int i = 0; i < n; ++i) d += static_cast<char>((line * 31 + band * 7 + i) & 0xff);
-    return d;
-}
-
 Result run_on(const std::vector<std::string>& args, const std::string& file) {
     TempDir dir;
     dir.write("scene.dat", file);
@@ -79,12 +27,12 @@ Result run_on(const std::vector<std::string>& args, const std::string& file) {
 }
 
 TEST(Satimport, DefaultsOnAPanchromaticScene) {
-    std::string file = header_record(false);
+    std::string file = spot_header_record(false);
     std::string expected = "P5\n6 3000\n255\n";
     for (int line = 1; line <= 3000; ++line) {
-        file += line_record(line, 1, pixels(line, 1, 6), 6);
-        expected += pixels(line, 1, 6);
-        if (line % 1000 == 0) file += other_record("skipped whole");
+        file += spot_line_record(line, 1, spot_pixels(line, 1, 6), 6);
+        expected += spot_pixels(line, 1, 6);
+        if (line % 1000 == 0) file += spot_other_record("skipped whole");
     }
     const Result r = run_on({}, file);
     EXPECT_EQ(r.status, 0);
@@ -93,13 +41,13 @@ TEST(Satimport, DefaultsOnAPanchromaticScene) {
 }
 
 TEST(Satimport, BandOfAMultispectralScene) {
-    std::string file = other_record("volume") + header_record(true, "more header bytes");
+    std::string file = spot_other_record("volume") + spot_header_record(true, "more header bytes");
     // Lines 1 .. 3 fall in the window, but its header declares 3 - 1 rows.
     std::string expected = "P5\n3000 2\n255\n";
     for (int line = 1; line <= 5; ++line) {
         for (int band = 1; band <= 3; ++band) {
-            file += line_record(line, band, pixels(line, band, 3000), 3000);
-            if (band == 2 && line <= 2) expected += pixels(line, band, 3000);
+            file += spot_line_record(line, band, spot_pixels(line, band, 3000), 3000);
+            if (band == 2 && line <= 2) expected += spot_pixels(line, band, 3000);
         }
     }
     // Reading stops at line 5, before this truncated record.
@@ -117,40 +65,40 @@ TEST(Satimport, BandOfAMultispectralScene) {
               "Color image, 3000 pixels wide\n"
               "satimport: warning: 5 of 3000 lines found, the rest written as zero rows\n");
     std::string band3 = "P5\n3000 3000\n255\n";
-    for (int line = 1; line <= 5; ++line) band3 += pixels(line, 3, 3000);
+    for (int line = 1; line <= 5; ++line) band3 += spot_pixels(line, 3, 3000);
     band3 += std::string(2995u * 3000u, '\0');
     EXPECT_EQ(all.out.size(), band3.size());
     EXPECT_TRUE(all.out == band3);
 }
 
 TEST(Satimport, Windows) {
-    std::string file = header_record(false);
-    for (int line = 1; line <= 60; ++line) file += line_record(line, 1, pixels(line, 1, 400), 400);
-    file += line_record(61, 1, std::string(10, 'x'), 10);  // past the window: never reached
+    std::string file = spot_header_record(false);
+    for (int line = 1; line <= 60; ++line) file += spot_line_record(line, 1, spot_pixels(line, 1, 400), 400);
+    file += spot_line_record(61, 1, std::string(10, 'x'), 10);  // past the window: never reached
 
     // Lines 1 .. 49 fill the 49 rows declared; line 50 would be one too many.
     std::string expected = "P5\n200 49\n255\n";
-    for (int line = 1; line <= 49; ++line) expected += pixels(line, 1, 400).substr(100, 200);
+    for (int line = 1; line <= 49; ++line) expected += spot_pixels(line, 1, 400).substr(100, 200);
     Result r = run_on({"100", "1", "300", "50"}, file);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "400 pixels wide\n");
     EXPECT_EQ(r.out, expected);
 
     // Lastcol beyond the line length is cut to it.
-    expected = "P5\n10 2\n255\n" + pixels(3, 1, 400).substr(390) + pixels(4, 1, 400).substr(390);
+    expected = "P5\n10 2\n255\n" + spot_pixels(3, 1, 400).substr(390) + spot_pixels(4, 1, 400).substr(390);
     r = run_on({"-1", "390", "3", "9999", "5"}, file);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, expected);
 
     // A later line with less data than the window gets zeros past its end.
-    std::string uneven = line_record(1, 1, "ABCDEFGH", 8) + line_record(2, 1, "abcd", 8);
+    std::string uneven = spot_line_record(1, 1, "ABCDEFGH", 8) + spot_line_record(2, 1, "abcd", 8);
     r = run_on({"2", "1", "0", "3"}, uneven);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string("P5\n6 2\n255\nCDEFGHcd\0\0\0\0", 23));
 
     // Lines of another band are left out; the file ends before the window is full.
-    std::string mixed = line_record(1, 2, "zzzz", 4) + line_record(1, 1, "abcd", 4) +
-                        line_record(2, 1, "efgh", 4);
+    std::string mixed = spot_line_record(1, 2, "zzzz", 4) + spot_line_record(1, 1, "abcd", 4) +
+                        spot_line_record(2, 1, "efgh", 4);
     r = run_on({"1", "1", "0", "5"}, mixed);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "4 pixels wide\nsatimport: warning: 2 of 4 lines found, the rest written as zero rows\n");
@@ -164,8 +112,8 @@ struct ErrorCase {
 };
 
 TEST(Satimport, Errors) {
-    const std::string line1 = line_record(1, 1, "abcdefgh", 8);
-    const std::string head = header_record(false);
+    const std::string line1 = spot_line_record(1, 1, "abcdefgh", 8);
+    const std::string head = spot_header_record(false);
     const ErrorCase cases[] = {
         {"ends in the record header", {}, line1.substr(0, 6), "", "satimport: EOF / read error reading a record\n"},
         {"ends in the image header", {}, head.substr(0, 14), "", "satimport: EOF / read error reading header\n"},
@@ -173,13 +121,13 @@ TEST(Satimport, Errors) {
         {"ends in the line header", {}, line1.substr(0, 20), "", "satimport: EOF / read error reading line header\n"},
         {"ends before the line ender", {}, line1.substr(0, 12 + 20 + 8 + 20), "",
          "satimport: EOF / read error reading line ender\n"},
-        {"line record shorter than 120", {}, record(0xED, 0xED, std::string(200, 'a'), 119), "",
+        {"line record shorter than 120", {}, spot_record(0xED, 0xED, std::string(200, 'a'), 119), "",
          "satimport: bad image line record length 119\n"},
-        {"header record shorter than what it holds", {}, record(0x3F, 0xC0, std::string(100, 'a'), 67), "",
+        {"header record shorter than what it holds", {}, spot_record(0x3F, 0xC0, std::string(100, 'a'), 67), "",
          "satimport: bad image header record length 67\n"},
-        {"record length 0 would seek back for ever", {}, record(0x11, 0x22, "", 0), "",
+        {"record length 0 would seek back for ever", {}, spot_record(0x11, 0x22, "", 0), "",
          "satimport: bad record length 0\n"},
-        {"negative record length", {}, record(0x11, 0x22, "", 0xfffffff0), "",
+        {"negative record length", {}, spot_record(0x11, 0x22, "", 0xfffffff0), "",
          "satimport: bad record length -16\n"},
         {"window of width 0", {"5", "1", "5", "3"}, line1, "",
          "satimport: window has no columns: Firstcol 5, Lastcol 5 (line length 8)\n"},
@@ -189,9 +137,9 @@ TEST(Satimport, Errors) {
          "satimport: window has no lines: Firstline 5, Lastline 4\n"},
         {"negative Firstcol", {"-3", "1", "4", "3"}, line1, "",
          "satimport: window columns -3 to 3 lie outside the 8 bytes of line data\n"},
-        {"line length beyond the data", {}, line_record(1, 1, "abcdefgh", 20), "",
+        {"line length beyond the data", {}, spot_line_record(1, 1, "abcdefgh", 20), "",
          "satimport: window columns 0 to 19 lie outside the 8 bytes of line data\n"},
-        {"huge record length, short file", {}, record(0xED, 0xED, line1.substr(12), 0x7fffffff), "",
+        {"huge record length, short file", {}, spot_record(0xED, 0xED, line1.substr(12), 0x7fffffff), "",
          "satimport: EOF / read error reading line ender\n"},
     };
     for (const ErrorCase& c : cases) {
@@ -202,7 +150,7 @@ TEST(Satimport, Errors) {
     }
 
     // A fatal error after the header leaves what was written.
-    const std::string cut = line1 + line_record(2, 1, "ijklmnop", 8).substr(0, 30);
+    const std::string cut = line1 + spot_line_record(2, 1, "ijklmnop", 8).substr(0, 30);
     const Result r = run_on({}, cut);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "P5\n8 3000\n255\nabcdefgh");
@@ -213,7 +161,7 @@ TEST(Satimport, Errors) {
 // line record came: nothing is written then. A window of no lines declares
 // and writes no rows.
 TEST(Satimport, NormalEndsWithoutRows) {
-    const std::string line1 = line_record(1, 1, "abcdefgh", 8);
+    const std::string line1 = spot_line_record(1, 1, "abcdefgh", 8);
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -221,8 +169,8 @@ TEST(Satimport, NormalEndsWithoutRows) {
     };
     const Case cases[] = {
         {"empty file", {}, "", "", ""},
-        {"only other records", {}, header_record(false) + other_record("x"), "", ""},
-        {"window of no lines", {"0", "1", "0", "1"}, line1 + line_record(2, 1, "ijklmnop", 8), "P5\n8 0\n255\n",
+        {"only other records", {}, spot_header_record(false) + spot_other_record("x"), "", ""},
+        {"window of no lines", {"0", "1", "0", "1"}, line1 + spot_line_record(2, 1, "ijklmnop", 8), "P5\n8 0\n255\n",
          "8 pixels wide\n"},
     };
     for (const Case& c : cases) {
@@ -234,7 +182,7 @@ TEST(Satimport, NormalEndsWithoutRows) {
 }
 
 TEST(Satimport, CommandLine) {
-    const std::string file = line_record(1, 1, "abcd", 4) + line_record(2, 1, "efgh", 4);
+    const std::string file = spot_line_record(1, 1, "abcd", 4) + spot_line_record(2, 1, "efgh", 4);
     struct Case {
         const char* what;
         std::vector<std::string> args;  // the file name follows
@@ -271,8 +219,8 @@ TEST(Satimport, CommandLine) {
 }
 
 TEST(Satimport, EveryPrefixEndsCleanly) {
-    const std::string file = other_record("vol") + header_record(true) + line_record(1, 1, "abcdef", 6) +
-                             line_record(1, 2, "ghijkl", 6) + line_record(2, 1, "mnopqr", 6);
+    const std::string file = spot_other_record("vol") + spot_header_record(true) + spot_line_record(1, 1, "abcdef", 6) +
+                             spot_line_record(1, 2, "ghijkl", 6) + spot_line_record(2, 1, "mnopqr", 6);
     for (std::size_t n = 0; n <= file.size(); ++n) {
         const Result r = run_on({"0", "1", "0", "3"}, file.substr(0, n));
         EXPECT_FALSE(r.signaled) << "prefix " << n;

@@ -330,7 +330,7 @@ struct CatalogueRow {
     std::string tool, command;
 };
 
-// The rows between the catalogue markers: tool in the second cell, example
+// The rows between the catalogue markers: tool in the first cell, example
 // command in the last, both in backquotes.
 std::vector<CatalogueRow> catalogue() {
     std::vector<CatalogueRow> rows;
@@ -340,8 +340,8 @@ std::vector<CatalogueRow> catalogue() {
         if (line.find("<!-- /catalogue -->") != std::string::npos) inside = false;
         if (!inside || line.empty() || line[0] != '|') continue;
         const auto cells = split_cells(line);
-        if (cells.size() < 4) continue;
-        const std::string tool = unquote_code(cells[1]);
+        if (cells.size() < 3) continue;
+        const std::string tool = unquote_code(cells[0]);
         const std::string command = unquote_code(cells.back());
         if (tool.empty() || command.empty()) continue;  // header and rule rows
         rows.push_back({tool, command});
@@ -542,8 +542,8 @@ TEST(Readme, CatalogueExamplesRun) {
 }
 
 TEST(Readme, ChainsRun) {
-    const std::string script = fenced_block("<!-- tested: chains -->");
-    ASSERT_FALSE(trim(script).empty()) << "no block after <!-- tested: chains -->";
+    const std::string script = fenced_block("<!-- tested: chains");
+    ASSERT_FALSE(trim(script).empty()) << "no block after <!-- tested: chains";
     TempDir dir;
     write_inputs(dir.path());
     const Result r = run_script(dir.path(), script);
@@ -553,8 +553,8 @@ TEST(Readme, ChainsRun) {
 // The xargs -P example converts a folder of GIFs: every GIF gives the file a
 // run of the same chain on it alone gives.
 TEST(Readme, ParallelExampleConvertsAFolderOfGifs) {
-    const std::string script = fenced_block("<!-- tested: parallel -->");
-    ASSERT_NE(script.find("xargs"), std::string::npos) << "no xargs block after <!-- tested: parallel -->";
+    const std::string script = fenced_block("<!-- tested: parallel");
+    ASSERT_NE(script.find("xargs"), std::string::npos) << "no xargs block after <!-- tested: parallel";
     ASSERT_NE(script.find("-P"), std::string::npos) << script;
 
     TempDir dir;

@@ -299,6 +299,39 @@ TEST(Reduce256, AtMost256ColorsAndOneColorPerCell) {
     }
 }
 
+// An independent reader sees the same size, maxval and colour count.
+TEST(Reduce256, ImageMagickReadsTheResult) {
+    if (!have_program("identify")) GTEST_SKIP() << "ImageMagick's identify is not installed";
+    const int cols = 97, rows = 61;
+    const std::vector<int> s = photo_like(cols, rows, 255, 41);
+    const std::vector<int> s16 = photo_like(cols, rows, 65535, 42);
+    struct Case {
+        const char* what;
+        std::string in;
+        std::vector<std::string> args;
+        const char* depth;
+    };
+    const Case cases[] = {{"8-bit", ppm(cols, rows, 255, s), {}, "8"},
+                          {"8-bit dithered", ppm(cols, rows, 255, s), {"-dither"}, "8"},
+                          {"16-bit dithered", ppm(cols, rows, 65535, s16), {"-dither"}, "16"}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        const Result r = run_tool("reduce256", c.args, c.in);
+        ASSERT_EQ(r.status, 0) << c.what << r.err;
+        const Map out = parse_map(r.out);
+        std::set<std::tuple<int, int, int>> colors;
+        for (std::size_t i = 0; i + 2 < out.samples.size(); i += 3)
+            colors.emplace(out.samples[i], out.samples[i + 1], out.samples[i + 2]);
+        ASSERT_LE(colors.size(), 256u) << c.what;
+        const std::string path = dir.write("out.ppm", r.out);
+        const Result id = run_program("identify", {"-format", "%w %h %z %k", path});
+        ASSERT_EQ(id.status, 0) << c.what << id.err;
+        EXPECT_EQ(id.out, std::to_string(cols) + " " + std::to_string(rows) + " " + c.depth + " " +
+                              std::to_string(colors.size()))
+            << c.what;
+    }
+}
+
 std::vector<int> uniform(int n, int r, int g, int b) {
     std::vector<int> s;
     for (int i = 0; i < n; ++i) s.insert(s.end(), {r, g, b});

@@ -64,6 +64,39 @@ TEST(Textshade, Cases) {
     }
 }
 
+// Every code's ink, 16 a row, from code 0.
+constexpr int ink_of[128] = {
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   33,  27,  127, 112, 37,  32,  10,  17,  17,  42,  43,  11,  19,  4,   16,
+    48,  40,  50,  104, 57,  53,  57,  22,  56,  57,  20,  21,  17,  28,  17,  63,
+    64,  73,  82,  24,  68,  60,  56,  56,  85,  40,  42,  112, 22,  127, 112, 20,
+    96,  32,  98,  83,  26,  85,  54,  87,  80,  76,  90,  36,  16,  36,  94,  19,
+    96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 42,
+    112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127,
+};
+
+TEST(Textshade, EveryCodeHasItsInk) {
+    // One line of every code but the line end, then the same codes with the
+    // high bit set, which must print as their low seven bits.
+    std::string line;
+    std::vector<int> want;
+    for (int code = 0; code < 128; ++code) {
+        if (code == '\n') continue;
+        line += static_cast<char>(code);
+        want.push_back(127 - ink_of[code]);
+    }
+    std::string high;
+    for (char ch : line) high += static_cast<char>(static_cast<unsigned char>(ch) | 0x80);
+    const int width = static_cast<int>(line.size());
+    std::vector<int> both = want;
+    both.insert(both.end(), want.begin(), want.end());
+    const Result r = run_tool("textshade", {"2", std::to_string(width)}, line + "\n" + high);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, pgm(width, 2, 127, both));
+    EXPECT_EQ(r.err, warning);
+}
+
 TEST(Textshade, ReadsNamedFile) {
     TempDir dir;
     const std::string path = dir.write("t.txt", "Hi\n+_\n");

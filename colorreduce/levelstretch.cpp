@@ -66,7 +66,7 @@ int main(int argc, char* argv[]) {
         if (pm_keymatch(opt, "-bpercent", 3)) {
             if (bvalue_given) pm_error("only one of -bpercent and -bvalue may be specified");
             if (std::sscanf(value, "%f", &bpercent) != 1) pm_usage(usage);
-            if (bpercent < 0.0f || bpercent > 100.0f)
+            if (!(bpercent >= 0.0f && bpercent <= 100.0f))  // NaN too
                 pm_error("black percentage must between 0 and 100");
             bpercent_given = true;
         } else if (pm_keymatch(opt, "-bvalue", 3)) {
@@ -77,7 +77,7 @@ int main(int argc, char* argv[]) {
         } else if (pm_keymatch(opt, "-wpercent", 3)) {
             if (wvalue_given) pm_error("only one of -wpercent and -wvalue may be specified");
             if (std::sscanf(value, "%f", &wpercent) != 1) pm_usage(usage);
-            if (wpercent < 0.0f || wpercent > 100.0f)
+            if (!(wpercent >= 0.0f && wpercent <= 100.0f))  // NaN too
                 pm_error("white percentage must between 0 and 100");
             wpercent_given = true;
         } else if (pm_keymatch(opt, "-wvalue", 3)) {

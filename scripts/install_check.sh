@@ -111,6 +111,13 @@ use_prefix() {
         fail "the filter does not run on the installed shared library: $(ldd "$run/negate")"
     rm -f "$run/commands.sh"
 
+    # The plain form, without a run path: found through LD_LIBRARY_PATH.
+    (cd "$run" &&
+        c++ -o negate-plain negate.cpp $(PKG_CONFIG_PATH="$p/lib/pkgconfig" pkg-config --cflags --libs maplib)) \
+        > "$run/build.log" 2>&1 || fail "c++ f.cpp \$(pkg-config --cflags --libs maplib) failed: $(cat "$run/build.log")"
+    LD_LIBRARY_PATH="$p/lib" "$run/negate-plain" "$run/photo.ppm" | cmp -s - "$run/expect-negative.ppm" ||
+        fail "the filter built without a run path wrote other bytes"
+
     # The archives alone make a program too.
     c++ -std=c++20 -I"$p/include" -o "$run/negate-static" "$run/negate.cpp" \
         "$p/lib/libmapcolor.a" "$p/lib/libmapbase.a" 2> "$run/build.log" ||

@@ -83,6 +83,9 @@ TEST(Vectorprint, Cases) {
         {"333rd run with row move is o", {"-dpi", "72"}, pbm(1, 333, std::vector<int>(333, 1)),
          eps("noname", "305 229 307 563", "305.500000 562.500000", "72.000000",
              repeat("1 0 c\n", 332) + "1 0 o\n"), "", 0},
+        // Single precision shows: in double the translate would be -362.571429 961.714286.
+        {"sizes in single precision", {"-dpi", "0.7"}, pbm(13, 11, std::vector<int>(143, 0)),
+         eps("noname", "-363 -170 975 962", "-362.571411 961.714294", "0.700000", repeat("b\n", 11)), "", 0},
         {"-dpi alone", {"-dpi"}, small, "", usage, 1},
         {"two files", {"a", "b"}, small, "", usage, 1},
         {"two files after -dpi", {"-dpi", "72", "a", "b"}, small, "", usage, 1},

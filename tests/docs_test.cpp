@@ -276,8 +276,8 @@ std::string describe(const Result& r, const std::string& script) {
 
 // ---- the usage text a tool prints
 
-// The first line of the text after "usage: tool " that the tool prints when
-// its command line is wrong; empty when none of the tries provokes it.
+// The text after "usage: tool " that the tool prints when its command line is
+// wrong, blanks collapsed; empty when none of the tries provokes it.
 std::string usage_line(const std::string& tool) {
     TempDir dir;
     const std::string empty = dir.write("empty", "");
@@ -290,8 +290,7 @@ std::string usage_line(const std::string& tool) {
         const std::string key = "usage: " + tool + " ";
         const auto at = lower.find(key);
         if (at == std::string::npos) continue;
-        const std::string rest = r.err.substr(at + key.size());
-        return collapse_blanks(rest.substr(0, rest.find('\n')));
+        return collapse_blanks(r.err.substr(at + key.size()));
     }
     return "";
 }

@@ -20,6 +20,10 @@ constexpr char usage[] = "pkfile[.pk] [[-c num] pbmfile]...";
 
 constexpr int max_code = 255;
 constexpr long long max_side = 65535;
+// A glyph raster is held whole, a byte a pixel. A few bytes of runs can
+// describe a glyph of 65535 x 65535; no font comes near this many pixels
+// (16384 x 16384), so a larger raster is refused rather than allocated.
+constexpr long long max_area = 1LL << 28;
 // Any count at least this large overruns the largest raster; larger packed
 // numbers are held at it so that the arithmetic cannot overflow.
 constexpr long long count_cap = 1LL << 40;
@@ -294,6 +298,7 @@ int main(int argc, char* argv[]) {
         // packet length fails, so find out before allocating.
         if (g.dyn_f == 14 && pk.bytes + (g.width * g.height + 7) / 8 != g.packet_end)
             pm_error("bad pk file (bad packet length)");
+        if (g.width * g.height > max_area) pm_error("out of memory allocating bitmap");
         const auto width = static_cast<int>(g.width);
         const auto height = static_cast<int>(g.height);
         maplib::Array<bit> raster(width, height);

@@ -114,6 +114,22 @@ TEST(Glyphunpack, RepeatCounts) {
     }
 }
 
+// Found by fuzzing: a few bytes of runs describing a 65535 x 65535 glyph
+// made the tool allocate its 4 GB raster. Rasters above 2^28 pixels are
+// refused; one at the limit's side length but short still unpacks.
+TEST(Glyphunpack, HugeRunLengthGlyphRefused) {
+    const PkChar huge = {65, 65535, 65535, 8, false, pk_nybbles({0, 0, 15, 15, 15, 15, 15, 15, 15, 15})};
+    const Unpacked refused = unpack(pk_font({pk_long_char(huge, 65)}), {"f", "-c65", "A.pbm"}, {"A.pbm"});
+    EXPECT_EQ(refused.r.status, 1);
+    EXPECT_EQ(refused.r.err, banner + "glyphunpack: out of memory allocating bitmap\n");
+    EXPECT_EQ(refused.files[0], "");
+    // 16384 x 2, all white in one run: within the limit.
+    const PkChar wide = {65, 16384, 2, 8, false, pk_nybbles({0, 0, 0, 7, 15, 11, 7})};
+    const Unpacked ok = unpack(pk_font({pk_long_char(wide, 65)}), {"f", "-c65", "A.pbm"}, {"A.pbm"});
+    EXPECT_EQ(ok.r.status, 0) << ok.r.err;
+    EXPECT_EQ(ok.files[0], pbm(16384, 2, std::vector<int>(32768, 0)));
+}
+
 TEST(Glyphunpack, RasterErrors) {
     const std::string more = "glyphunpack: bad pk file (more bits than required)\n";
     const std::string length = "glyphunpack: bad pk file (bad packet length)\n";

@@ -13,6 +13,9 @@
 // there an unset end of the range takes the natural range of the stored type
 // (0..255, -32768..32767, -2^31..2^31-1, and 0..1 for floating point), and
 // maxval is 65535.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -139,24 +142,32 @@ class DataReader {
 public:
     DataReader(FILE* in, int bitpix) : in_(in), bitpix_(bitpix), bytes_(static_cast<std::size_t>(std::abs(bitpix) / 8)) {}
 
-    // Reads count values, handing them over as stored numbers.
+    // Reads count values, handing them over as stored bytes.
     template <class Sink>
-    void read(std::size_t count, Sink sink) {
+    void read_bytes(std::size_t count, Sink sink) {
         constexpr std::size_t chunk = 16384;
         buf_.resize(chunk * bytes_);
-        vals_.resize(chunk);
         while (count > 0) {
             const std::size_t n = count < chunk ? count : chunk;
             if (std::fread(buf_.data(), bytes_, n, in_) != n) pm_error("EOF / read error");
-            decode(n);
-            sink(vals_.data(), n);
+            sink(static_cast<const unsigned char*>(buf_.data()), n);
             count -= n;
         }
     }
 
+    // Reads count values, handing them over as stored numbers.
+    template <class Sink>
+    void read(std::size_t count, Sink sink) {
+        vals_.resize(16384);
+        read_bytes(count, [&](const unsigned char*, std::size_t n) {
+            decode(n);
+            sink(vals_.data(), n);
+        });
+    }
+
     // Skips count values (they are still read, so a short file is noticed).
     void skip(std::size_t count) {
-        read(count, [](const double*, std::size_t) {});
+        read_bytes(count, [](const unsigned char*, std::size_t) {});
     }
 
 private:
@@ -366,20 +377,38 @@ int run(int argc, char* argv[]) {
         lut.resize(65536);
         for (int v = -32768; v < 32768; ++v) lut[static_cast<std::size_t>(v + 32768)] = sample(v);
     }
-    const int lut_base = h.bitpix == 16 ? 32768 : 0;
 
     DataReader data(in, h.bitpix);
     std::vector<xelval> plane[3];  // grows as the data arrive
+    // A regular file holds at most its size in values: room for a plane is
+    // taken at once only up to that.
+    std::size_t room = 0;
+    struct stat st;
+    if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        room = std::min(plane_values, static_cast<std::size_t>(st.st_size) / static_cast<std::size_t>(std::abs(h.bitpix) / 8));
     auto read_plane = [&](std::vector<xelval>& dst) {
+        dst.reserve(room);
+        if (h.bitpix == 8 || h.bitpix == 16) {
+            // Codes index the table straight from the bytes; a 16-bit code
+            // with its top bit flipped is the two's complement value + 32768.
+            data.read_bytes(plane_values, [&](const unsigned char* p, std::size_t n) {
+                const std::size_t at = dst.size();
+                dst.resize(at + n);
+                xelval* d = dst.data() + at;
+                if (h.bitpix == 8) {
+                    for (std::size_t i = 0; i < n; ++i) d[i] = lut[p[i]];
+                } else {
+                    for (std::size_t i = 0; i < n; ++i)
+                        d[i] = lut[((unsigned{p[2 * i]} << 8) | p[2 * i + 1]) ^ 0x8000u];
+                }
+            });
+            return;
+        }
         data.read(plane_values, [&](const double* v, std::size_t n) {
             const std::size_t at = dst.size();
             dst.resize(at + n);
             xelval* d = dst.data() + at;
-            if (!lut.empty()) {
-                for (std::size_t i = 0; i < n; ++i) d[i] = lut[static_cast<std::size_t>(static_cast<int>(v[i]) + lut_base)];
-            } else {
-                for (std::size_t i = 0; i < n; ++i) d[i] = sample(v[i]);
-            }
+            for (std::size_t i = 0; i < n; ++i) d[i] = sample(v[i]);
         });
     };
     const int format = color ? PPM_FORMAT : PGM_FORMAT;

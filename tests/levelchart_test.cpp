@@ -66,6 +66,8 @@ TEST(Levelchart, Cases) {
         {"low maxval: columns are the values", {}, pgm(2, 1, 3, {3, 1}), gray_chart(bars({{3, 200}, {1, 200}})), "", 0},
         {"16-bit values scaled to 256 columns", {}, pgm(3, 1, 65535, {0, 32768, 65535}),
          gray_chart(bars({{0, 200}, {127, 200}, {255, 200}})), "", 0},
+        {"16-bit color: columns scaled, bars at the maxval", {}, ppm(1, 1, 65535, {65535, 256, 0}),
+         color_chart(bars({{255, 200}}), bars({{0, 200}}), bars({{0, 200}}), 65535), "", 0},
         {"pure red", {}, red,
          color_chart(bars({{255, 200}}), bars({{0, 200}}), bars({{0, 200}}), 255), "", 0},
         {"colors share one height", {}, ppm(2, 1, 9, {9, 1, 1, 9, 2, 1}),

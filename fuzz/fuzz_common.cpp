@@ -71,6 +71,10 @@ void setup() {
         std::abort();
     }
     close(null);
+    // A short file may rightly claim billions of pixels (a GIF image whose
+    // data ends early is written whole); writing them is no finding, only
+    // slow, so such runs end at the header.
+    maplib::set_output_limit(std::uint64_t{1} << 24);
     // The folder goes when the process ends normally.
     std::atexit([] {
         clean_workdir();

@@ -69,6 +69,13 @@ const char* progname() { return prog; }
 
 void set_error_hook(ErrorHook hook) { error_hook = hook; }
 
+namespace {
+std::uint64_t pixel_limit = 0;
+}
+
+void set_output_limit(std::uint64_t pixels) { pixel_limit = pixels; }
+std::uint64_t output_limit() { return pixel_limit; }
+
 std::size_t mul_size(std::size_t a, std::size_t b) {
     std::size_t r;
     if (__builtin_mul_overflow(a, b, &r)) pm_error("image too large: size computation overflows");

@@ -88,6 +88,13 @@ const char* progname();
 using ErrorHook = void (*)(const std::string& message);
 void set_error_hook(ErrorHook hook);
 
+// Fuzz builds bound the size of the maps a run may write: a short file may
+// rightly describe a picture of billions of pixels, whose output alone would
+// outlast any time limit. A map header of more pixels ends the run through
+// pm_error. 0, the default, is no bound.
+void set_output_limit(std::uint64_t pixels);
+std::uint64_t output_limit();
+
 // Checked size arithmetic: overflow ends the run with a message.
 std::size_t mul_size(std::size_t a, std::size_t b);
 std::size_t add_size(std::size_t a, std::size_t b);

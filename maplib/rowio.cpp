@@ -216,6 +216,9 @@ void PlainWriter::end_row() {
 }
 
 void write_header(FILE* out, int cols, int rows, unsigned maxval, int type, bool plain) {
+    const std::uint64_t limit = output_limit();
+    if (limit && std::uint64_t(cols < 0 ? 0 : cols) * std::uint64_t(rows < 0 ? 0 : rows) > limit)
+        pm_error("a map of %d x %d pixels is above the output limit of this run", cols, rows);
     const int digit = (type == PBM_TYPE ? 1 : type == PGM_TYPE ? 2 : 3) + (plain ? 0 : 3);
     int n;
     if (type == PBM_TYPE)

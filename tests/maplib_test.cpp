@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "maplib/pbm.h"
 #include "maplib/pgm.h"
 #include "maplib/pnm.h"
 #include "maplib/ppm.h"
@@ -242,6 +243,28 @@ TEST_F(Lib, PlainLyingHeaderInRegularFileRefusedBeforeAllocating) {
         }
         std::fclose(f);
     }
+}
+
+// The bound fuzz builds set on what a run writes: checked at the header,
+// for every family, and off again at 0.
+TEST_F(Lib, OutputLimitRefusesLargerHeaders) {
+    maplib::set_output_limit(12);
+    EXPECT_NO_THROW(capture([](FILE* out) { pnm_writepnminit(out, 4, 3, 255, PPM_TYPE, 0); }));
+    EXPECT_NO_THROW(capture([](FILE* out) { pnm_writepnminit(out, 0, 100000, 255, PGM_TYPE, 0); }));
+    const auto refused = [](auto write) {
+        try {
+            capture(write);
+        } catch (const LibError& e) {
+            return std::string(e.what()).find("above the output limit") != std::string::npos;
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused([](FILE* out) { pnm_writepnminit(out, 13, 1, 255, PPM_TYPE, 0); }));
+    EXPECT_TRUE(refused([](FILE* out) { pbm_writepbminit(out, 65535, 65535, 0); }));
+    EXPECT_TRUE(refused([](FILE* out) { pgm_writepgminit(out, 5, 3, 255, 1); }));
+    EXPECT_TRUE(refused([](FILE* out) { ppm_writeppminit(out, 2147483647, 2147483647, 255, 0); }));
+    maplib::set_output_limit(0);
+    EXPECT_EQ(capture([](FILE* out) { pbm_writepbminit(out, 65535, 65535, 0); }), "P4\n65535 65535\n");
 }
 
 TEST_F(Lib, RoundTripsEveryVariantAndMaxval) {

@@ -20,7 +20,8 @@ printf '%-44s %9s %9s %10s\n' "command" "seconds" "MB/s" "peak KB"
 # Every command gets the file on standard input; the peers read it by name.
 for depth in 8 1; do
     in="$OUT/big$depth.bmp"
-    measure "dibimport ($depth-bit 4000x3000)" "$in" "$BIN/dibimport"; d_s=$LAST_SECONDS
+    # Its size line on standard error is not part of the figures.
+    measure "dibimport ($depth-bit 4000x3000)" "$in" "$BIN/dibimport" 2>/dev/null; d_s=$LAST_SECONDS
     if command -v gm >/dev/null; then
         measure "gm convert in.bmp ppm:- ($depth-bit)" "$in" gm convert "$in" ppm:-
         echo "dibimport / gm: $(ratio "$d_s" "$LAST_SECONDS")"

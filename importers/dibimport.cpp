@@ -175,24 +175,31 @@ int main(int argc, char* argv[]) {
     // Rows are kept as color indices, one byte a pixel, each growing only as
     // its bytes arrive, so that a header cannot claim memory the input lacks.
     const std::uint64_t line_len = BMPlenline(cls, bitcount, cols);
+    const unsigned long mask = (1ul << bitcount) - 1;
     std::vector<std::vector<unsigned char>> stored;
     stored.reserve(static_cast<std::size_t>(std::min(rows, 1 << 16)));
     for (int i = 0; i < rows && cols > 0; ++i) {
         const int y = top_down ? i : rows - 1 - i;
         BitReader* reader = pm_bitinit(in.f, "r");
         if (!reader) pm_error("%s: couldn't read row %d", in.name, y);
+        // The reader hands out up to 32 bits a call: as many whole indices
+        // as fit are taken at once and split here, most significant first.
+        const int per_call = 32 / static_cast<int>(bitcount);
         std::vector<unsigned char> row;
         row.reserve(static_cast<std::size_t>(std::min(cols, 1 << 20)));
         std::uint64_t taken = 0;
-        for (int x = 0; x < cols; ++x) {
+        for (int x = 0; x < cols;) {
+            const int k = std::min(per_call, cols - x);
             unsigned long v = 0;
-            const int n = pm_bitread(reader, static_cast<int>(bitcount), &v);
+            const int n = pm_bitread(reader, k * static_cast<int>(bitcount), &v);
             if (n < 0) {
                 pm_bitfini(reader);
                 pm_error("%s: couldn't read row %d", in.name, y);
             }
             taken += static_cast<unsigned>(n);
-            row.push_back(static_cast<unsigned char>(v));
+            for (int j = k - 1; j >= 0; --j)
+                row.push_back(static_cast<unsigned char>((v >> (static_cast<unsigned>(j) * bitcount)) & mask));
+            x += k;
         }
         if (pm_bitfini(reader) != 0) pm_error("%s: couldn't read row %d", in.name, y);
         in.pos += taken;

@@ -42,6 +42,8 @@ int next_char(FILE* in) {
     return c;
 }
 
+constexpr int max_width = 1 << 24;
+
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Skips white space and comments; returns the first other character.
@@ -139,8 +141,10 @@ Header read_header(FILE* in, int max_type) {
             pm_error("maxval of %u is too large (at most %u)", maxval, unsigned{PNM_OVERALLMAXVAL});
         h.maxval = maxval;
     }
-    // A row of pixels in memory, and its raw form, must be addressable.
-    mul_size(mul_size(static_cast<std::size_t>(h.cols), sizeof(pixel)), 2);
+    // Tools allocate rows by the width before reading a sample, and a map of
+    // no rows, or one from a pipe, holds nothing to measure it against: the
+    // width is bounded instead (a row of pixels stays within 100 MB).
+    if (h.cols > max_width) pm_error("width %d is too large (at most %d)", h.cols, max_width);
     check_raster_fits(in, h);
     return h;
 }

@@ -75,9 +75,10 @@ public:
     Quantiser(pixval maxval, int verbosity, const char* name)
         : cube_(cube_cells, 0),
           totals_(cube_cells),
-          tally_(cube_cells),
+          tally_(maxval > 255 ? cube_cells : 0),
           // n * maxval stays within 32 bits.
           flush_at_(UINT32_MAX / (maxval ? maxval : 1)),
+          packed_(maxval > 255 ? 0 : cube_cells),
           cache_(cube_cells, -1),
           maxval_(maxval),
           verbosity_(verbosity),
@@ -92,12 +93,33 @@ public:
             green_part_[v] = static_cast<int>(green_cells * v / n) * blue_cells;
             blue_part_[v] = static_cast<int>(blue_cells * v / n);
         }
+        // Lowest value of each cell, scanning down so the lowest is kept;
+        // a cell no value falls in keeps 0 and never sees a pixel.
+        for (std::size_t v = n; v-- > 0;) {
+            red_low_[red_cells * v / n] = static_cast<int>(v);
+            green_low_[green_cells * v / n] = static_cast<int>(v);
+            blue_low_[blue_cells * v / n] = static_cast<int>(v);
+        }
+        if (maxval <= 255) {
+            red_inc_.resize(n);
+            green_inc_.resize(n);
+            blue_inc_.resize(n);
+            for (std::size_t v = 0; v < n; ++v) {
+                red_inc_[v] = std::uint64_t(v - red_low_[red_cells * v / n]) << 32;
+                green_inc_[v] = std::uint64_t(v - green_low_[green_cells * v / n]) << 16;
+                blue_inc_[v] = std::uint64_t(v - blue_low_[blue_cells * v / n]);
+            }
+        }
         weight_[0] = weight_[1] = 0;
         for (int i = 2; i < weight_steps; ++i) weight_[i] = static_cast<int>(100.0 * std::log(i));
     }
 
     // Counts a row's pixels, with their sums and each cell's first pixel.
     void count_row(const pixel* row, int cols) {
+        if (!packed_.empty()) {
+            count_row_packed(row, cols);
+            return;
+        }
         // Neighbouring pixels of a noisy picture land far apart in the
         // tallies, so fetch a few pixels ahead.
         constexpr int ahead = 8;
@@ -112,6 +134,18 @@ public:
             t.g += p.g;
             t.b += p.b;
             if (t.n == flush_at_) flush(c);
+        }
+    }
+    void count_row_packed(const pixel* row, int cols) {
+        constexpr int ahead = 8;
+        for (int x = 0; x < cols; ++x) {
+            const pixel& p = row[x];
+            if (x + ahead < cols) __builtin_prefetch(&packed_[static_cast<std::size_t>(cell_of(row[x + ahead]))], 1);
+            const std::size_t c = static_cast<std::size_t>(cell_of(p));
+            std::uint64_t& t = packed_[c];
+            if (t == 0 && totals_[c].count == 0) totals_[c].first = p;
+            t += packed_pixel + red_inc_[p.r] + green_inc_[p.g] + blue_inc_[p.b];
+            if ((t >> 48) == packed_flush_at) flush_packed(c);
         }
     }
     void build_weights(int cols, int rows);
@@ -162,6 +196,26 @@ private:
         total.b += t.b;
         t = Tally{};
     }
+    // Up to maxval 255 a cell spans at most 8 red, 4 green and 8 blue
+    // values, so a pixel lies at most 7 above its cell's lowest values. One
+    // word per cell then holds the count and the three sums of those
+    // offsets in 16-bit fields (count on top), a quarter of the tallies'
+    // size; it is flushed while 7 x count still fits 16 bits.
+    static constexpr std::uint64_t packed_pixel = std::uint64_t{1} << 48;
+    static constexpr std::uint64_t packed_flush_at = 8191;
+    std::vector<std::uint64_t> packed_;
+    std::vector<std::uint64_t> red_inc_, green_inc_, blue_inc_;
+    int red_low_[red_cells] = {}, green_low_[green_cells] = {}, blue_low_[blue_cells] = {};
+    void flush_packed(std::size_t c) {
+        std::uint64_t& t = packed_[c];
+        const std::int64_t n = static_cast<std::int64_t>(t >> 48);
+        CellTotal& total = totals_[c];
+        total.count += n;
+        total.r += n * red_low_[c / (green_cells * blue_cells)] + static_cast<std::int64_t>((t >> 32) & 0xffff);
+        total.g += n * green_low_[c / blue_cells % green_cells] + static_cast<std::int64_t>((t >> 16) & 0xffff);
+        total.b += n * blue_low_[c % blue_cells] + static_cast<std::int64_t>(t & 0xffff);
+        t = 0;
+    }
     // Per cell in the final mapping: -1, or the index of the colour found
     // nearest for the first pixel of the cell. Small, so that it stays in the
     // processor's cache.
@@ -200,7 +254,10 @@ void Quantiser::build_weights(int cols, int rows) {
     Progress progress(rows, verbosity_ >= 1);
     for (int y = 0; y < rows; ++y) progress.before_row(y);
     for (std::size_t c = 0; c < cube_cells; ++c) {
-        flush(c);
+        if (packed_.empty())
+            flush(c);
+        else
+            flush_packed(c);
         cube_[c] = totals_[c].count;
     }
 

@@ -233,32 +233,61 @@ TEST(Reduce256, TiesGoToTheFirstEntry) {
     }
 }
 
-// One cell holding more pixels than a 32-bit sum of 16-bit samples can take
-// at once: the per-cell sums must carry on past it.
+// One cell holding more pixels than its running sums can take at once: at
+// 16 bits a 32-bit sum of samples overflows, at 8 bits a 16-bit sum of the
+// samples' offsets within their cell. The sums must carry on past that.
 TEST(Reduce256, CrowdedCellMatchesSecondModel) {
-    const int cols = 300, rows = 260;
-    std::vector<int> s = photo_like(cols, rows, 65535, 31);
-    // 95 percent of the pixels at nearly one colour, inside one cell.
-    std::mt19937 rng(32);
-    std::uniform_int_distribution<int> jitter(0, 300);
-    std::uniform_int_distribution<int> percent(0, 99);
-    int crowd = 0;
-    for (std::size_t i = 0; i < s.size(); i += 3) {
-        if (percent(rng) < 95) {
-            s[i] = 65000 + jitter(rng);
-            s[i + 1] = 65100 + jitter(rng);
-            s[i + 2] = 1000 + jitter(rng);
-            ++crowd;
+    struct Crowd {
+        int cols, rows, maxval;
+        int r, g, b;     // the crowd's lowest colour
+        int rs, gs, bs;  // and how far above it its pixels lie
+        int blow;        // the lowest blue of the crowd's cell
+        int share;       // percent of the pixels in the crowd
+    };
+    const Crowd crowds[] = {
+        // Red and green sums pass 2^32.
+        {300, 260, 65535, 65000, 65100, 1000, 300, 300, 300, 0, 95},
+        // Only the white cell (248 .. 255, 252 .. 255, 248 .. 255): in the
+        // last green plane it is never chosen, so all its pixels go to
+        // entry 0, which moves from black to their mean cut to a multiple
+        // of 4. Their offsets above 248 add up past 65535; a sum that lost
+        // 65536 would move the entry less.
+        {300, 150, 255, 252, 252, 252, 3, 3, 3, 248, 100},
+        // Cells of uneven width at maxval 200: the white cell is red and
+        // blue 195 .. 200, green 198 .. 200.
+        {300, 150, 200, 197, 198, 197, 3, 2, 3, 195, 100},
+    };
+    for (const Crowd& c : crowds) {
+        std::vector<int> s = photo_like(c.cols, c.rows, c.maxval, 31);
+        // Most or all of the pixels at nearly one colour, inside one cell.
+        std::mt19937 rng(32);
+        std::uniform_int_distribution<int> percent(0, 99);
+        std::uniform_int_distribution<int> red(c.r, c.r + c.rs), green(c.g, c.g + c.gs), blue(c.b, c.b + c.bs);
+        long long crowd = 0, blue_offsets = 0;
+        for (std::size_t i = 0; i < s.size(); i += 3) {
+            if (percent(rng) < c.share) {
+                s[i] = red(rng);
+                s[i + 1] = green(rng);
+                s[i + 2] = blue(rng);
+                ++crowd;
+                blue_offsets += s[i + 2] - c.blow;
+            }
         }
-    }
-    // Their red and green sums pass 2^32.
-    ASSERT_GT(crowd * 65000LL, 1LL << 32);
-    const std::string in = ppm(cols, rows, 65535, s);
-    for (bool dither : {false, true}) {
-        const Result r = run_tool("reduce256", dither ? std::vector<std::string>{"-dither"} : std::vector<std::string>{},
-                                  in);
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, ppm(cols, rows, 65535, model(cols, rows, 65535, s, dither))) << dither;
+        const std::string what = "maxval " + std::to_string(c.maxval);
+        if (c.maxval == 65535) {
+            ASSERT_GT(crowd * 65000, 1LL << 32) << what;
+        } else {
+            ASSERT_GT(blue_offsets, 65535) << what;
+        }
+        const std::string in = ppm(c.cols, c.rows, c.maxval, s);
+        for (bool dither : {false, true}) {
+            const Result r = run_tool("reduce256", dither ? std::vector<std::string>{"-dither"}
+                                                          : std::vector<std::string>{},
+                                      in);
+            ASSERT_EQ(r.status, 0) << what << r.err;
+            EXPECT_EQ(r.out, ppm(c.cols, c.rows, c.maxval, model(c.cols, c.rows, c.maxval, s, dither)))
+                << what << (dither ? " dithered" : "");
+        }
     }
 }
 

@@ -145,6 +145,9 @@ Header read_header(FILE* in, int max_type) {
     // no rows, or one from a pipe, holds nothing to measure it against: the
     // width is bounded instead (a row of pixels stays within 100 MB).
     if (h.cols > max_width) pm_error("width %d is too large (at most %d)", h.cols, max_width);
+    // Nor do rows of no columns: their count is bounded alike.
+    if (h.cols == 0 && h.rows > max_width)
+        pm_error("height %d of a map without columns is too large (at most %d)", h.rows, max_width);
     check_raster_fits(in, h);
     return h;
 }

@@ -166,6 +166,9 @@ TEST_F(Lib, MalformedInputIsAnError) {
         // and a reader's row of a billion pixels was allocated.
         {"huge width, no rows", "P1\n999999992 0\n", "width 999999992 is too large"},
         {"width above the bound", "P4\n16777217 1\n", "width 16777217 is too large"},
+        // Found by fuzzing: the whole-image readers allocated a row table
+        // for 700 million rows of no columns.
+        {"huge height, no columns", "P5\n0 699999999 600\n", "height 699999999 of a map without columns"},
         {"raw sample above maxval", "P5\n2 1\n10\n\x05\x0b", "greater than maxval"},
         {"2-byte sample above maxval", pgm(1, 1, 1000, {1001}), "greater than maxval"},
         {"plain sample above maxval", "P3\n1 1\n7\n1 2 8\n", "greater than maxval"},
@@ -231,6 +234,7 @@ TEST_F(Lib, PlainLyingHeaderInRegularFileRefusedBeforeAllocating) {
         {"plain gray map, single separators", "P2\n3 1\n9\n1 2 3", true},
         {"plain bit map, digits run together", "P1\n4 1\n0101", true},
         {"widest map, without rows", "P4\n16777216 0\n", true},
+        {"tallest map without columns", "P5\n0 16777216 255\n", true},
     };
     for (const Case& c : cases) {
         const std::string path = dir.write("in.pnm", c.bytes);

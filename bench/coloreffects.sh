@@ -10,6 +10,16 @@ need_pkg vips libvips-tools || true
 need_pkg /usr/bin/convert imagemagick || true
 bench_setup
 
+# Peak memory through a file of this run alone: other benchmarks running at
+# the same time share $OUT.
+PEAK_FILE=$(mktemp)
+trap 'rm -f "$PEAK_FILE"' EXIT
+peak_kb() {
+    local input=$1; shift
+    cat "$input" | /usr/bin/time -f %M -o "$PEAK_FILE" "$@" > /dev/null
+    cat "$PEAK_FILE"
+}
+
 for t in whiten blend lumboost linedarken anaglyph recolor scatter jitterrows; do
     [ -x "$BIN/$t" ] || { echo "missing $BIN/$t: build the coloreffects tools first" >&2; exit 1; }
 done

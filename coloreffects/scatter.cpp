@@ -1,8 +1,9 @@
 // scatter: gives a color map a frosted-glass look by exchanging every pixel
 // with one at a random offset of at most amount in each direction.
-// Exchanges read from the unchanged input and write into a second image, so
-// the output holds only input colors; later exchanges may overwrite earlier
-// ones, and every position is written at least once, on its own visit.
+// The whole picture is held: exchanges read from the unchanged input and
+// write into a second image, so the output holds only input colors; later
+// exchanges may overwrite earlier ones, and every position is written at
+// least once, on its own visit.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "maplib/ppm.h"
 
@@ -41,10 +43,24 @@ int main(int argc, char* argv[]) {
     FILE* in = argc > 2 ? pm_openr(argv[2]) : stdin;
     if (argc > 3) pm_usage(usage);
 
-    int cols, rows;
+    int cols, rows, format;
     pixval maxval;
-    pixel** pixels = ppm_readppm(in, &cols, &rows, &maxval);
-    const maplib::Array<pixel> image(pixels, cols, rows);
+    ppm_readppminit(in, &cols, &rows, &maxval, &format);
+    if (cols == 0 || rows == 0) {
+        // No pixels, nothing to exchange; a row table for a long empty
+        // picture would be large for nothing.
+        ppm_writeppminit(stdout, cols, rows, maxval, 0);
+        pm_close(in);
+        return 0;
+    }
+    // Input rows are allocated as they arrive, so memory follows what the
+    // input holds rather than what its header promises; the output image is
+    // made once the whole input is in.
+    std::vector<maplib::Row<pixel>> image;
+    for (int y = 0; y < rows; ++y) {
+        image.emplace_back(cols);
+        ppm_readppmrow(in, image.back(), cols, maxval, format);
+    }
     maplib::Array<pixel> out(cols, rows);
     for (int y = 0; y < rows; ++y) std::fill(out[y].begin(), out[y].end(), pixel{});
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "coloreffects_tall.h"
+#include "coloreffects_common.h"
 #include "harness.h"
 
 using namespace testing_tools;
@@ -165,15 +165,13 @@ TEST(Anaglyph, Errors) {
     for (std::size_t n = 0; n < whole.size(); ++n) {
         const std::string cut = dir.write("cut.ppm", whole.substr(0, n));
         const Result r = run_tool("anaglyph", {full, cut});
-        EXPECT_EQ(r.status, 1) << n;
-        EXPECT_FALSE(r.signaled) << n;
-        EXPECT_FALSE(r.err.empty()) << n;
+        EXPECT_TRUE(coloreffects::clean_failure(r, "anaglyph")) << n;
     }
 }
 
 // Both views from pipes, a few rows in memory, whatever the height.
 TEST(Anaglyph, TallMapsFromPipes) {
-    coloreffects_tall::expect_streams("anaglyph", {"-", "/dev/fd/3", "12"}, true);
+    coloreffects::expect_streams("anaglyph", {"-", "/dev/fd/3", "12"}, true);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "coloreffects_tall.h"
+#include "coloreffects_common.h"
 #include "harness.h"
 
 using namespace testing_tools;
@@ -121,15 +121,13 @@ TEST(Blend, CommandLineAndFiles) {
     for (std::size_t n = 0; n < whole.size(); ++n) {
         const std::string cut = dir.write("cut.ppm", whole.substr(0, n));
         r = run_tool("blend", {"0.5", full, cut});
-        EXPECT_EQ(r.status, 1) << n;
-        EXPECT_FALSE(r.signaled) << n;
-        EXPECT_FALSE(r.err.empty()) << n;
+        EXPECT_TRUE(coloreffects::clean_failure(r, "blend")) << n;
     }
 }
 
 // Both inputs from pipes, three rows in memory, whatever the height.
 TEST(Blend, TallMapsFromPipes) {
-    coloreffects_tall::expect_streams("blend", {"0.5", "-", "/dev/fd/3"}, true);
+    coloreffects::expect_streams("blend", {"0.5", "-", "/dev/fd/3"}, true);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "coloreffects_tall.h"
+#include "coloreffects_common.h"
 #include "harness.h"
 
 using namespace testing_tools;
@@ -147,13 +147,11 @@ TEST(Jitterrows, FileAndBadInput) {
 
     for (std::size_t n = 0; n < in.size(); ++n) {
         r = run_tool("jitterrows", {"2"}, in.substr(0, n));
-        EXPECT_EQ(r.status, 1) << n;
-        EXPECT_FALSE(r.signaled) << n;
-        EXPECT_FALSE(r.err.empty()) << n;
+        EXPECT_TRUE(coloreffects::clean_failure(r, "jitterrows")) << n;
     }
 }
 
 // Two rows in memory, whatever the height.
-TEST(Jitterrows, TallMapFromAPipe) { coloreffects_tall::expect_streams("jitterrows", {"20"}); }
+TEST(Jitterrows, TallMapFromAPipe) { coloreffects::expect_streams("jitterrows", {"20"}); }
 
 }  // namespace

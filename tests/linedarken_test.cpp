@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "coloreffects_tall.h"
+#include "coloreffects_common.h"
 #include "harness.h"
 
 using namespace testing_tools;
@@ -64,13 +64,11 @@ TEST(Linedarken, NamedFileAndBadInput) {
     const std::string whole = ppm(2, 2, 255, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     for (std::size_t n = 0; n < whole.size(); ++n) {
         r = run_tool("linedarken", {"0.5"}, whole.substr(0, n));
-        EXPECT_EQ(r.status, 1) << n;
-        EXPECT_FALSE(r.signaled) << n;
-        EXPECT_FALSE(r.err.empty()) << n;
+        EXPECT_TRUE(coloreffects::clean_failure(r, "linedarken")) << n;
     }
 }
 
 // Two rows in memory, whatever the height.
-TEST(Linedarken, TallMapFromAPipe) { coloreffects_tall::expect_streams("linedarken", {"0.5"}); }
+TEST(Linedarken, TallMapFromAPipe) { coloreffects::expect_streams("linedarken", {"0.5"}); }
 
 }  // namespace

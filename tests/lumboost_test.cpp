@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "coloreffects_tall.h"
+#include "coloreffects_common.h"
 #include "harness.h"
 
 using namespace testing_tools;
@@ -151,9 +151,7 @@ TEST(Lumboost, TruncatedFiles) {
         const std::string path = dir.write("cut.ppm", whole.substr(0, n));
         for (const auto& args : {std::vector<std::string>{path}, std::vector<std::string>{"-normalize", path}}) {
             const Result r = run_tool("lumboost", args);
-            EXPECT_EQ(r.status, 1) << n;
-            EXPECT_FALSE(r.signaled) << n;
-            EXPECT_FALSE(r.err.empty()) << n;
+            EXPECT_TRUE(coloreffects::clean_failure(r, "lumboost")) << n;
         }
     }
 }
@@ -161,7 +159,7 @@ TEST(Lumboost, TruncatedFiles) {
 // One row in memory, whatever the height; -normalize reads its file twice
 // and still keeps one row.
 TEST(Lumboost, TallMap) {
-    namespace tall = coloreffects_tall;
+    namespace tall = coloreffects;
     tall::expect_streams("lumboost", {"-saturation", "50", "-value", "-20"});
 
     TempDir dir;

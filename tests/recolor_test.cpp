@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "coloreffects_tall.h"
+#include "coloreffects_common.h"
 #include "harness.h"
 
 using namespace testing_tools;
@@ -109,15 +109,13 @@ TEST(Recolor, TruncatedInput) {
     const std::string whole = ppm(2, 2, 255, {255, 0, 0, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     for (std::size_t n = 0; n < whole.size(); ++n) {
         const Result r = run_tool("recolor", {"red", "blue"}, whole.substr(0, n));
-        EXPECT_EQ(r.status, 1) << n;
-        EXPECT_FALSE(r.signaled) << n;
-        EXPECT_FALSE(r.err.empty()) << n;
+        EXPECT_TRUE(coloreffects::clean_failure(r, "recolor")) << n;
     }
 }
 
 // One row in memory, whatever the height.
 TEST(Recolor, TallMapFromAPipe) {
-    coloreffects_tall::expect_streams("recolor", {"red", "blue", "#070d32", "white"});
+    coloreffects::expect_streams("recolor", {"red", "blue", "#070d32", "white"});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "coloreffects_common.h"
 #include "harness.h"
 
 using namespace testing_tools;
@@ -143,6 +144,38 @@ TEST(Scatter, FollowsTheRuntimeGenerator) {
     }
 }
 
+// The picture is held whole, but memory follows what the input holds: a
+// header promising a huge picture over a few bytes ends at the missing data,
+// and a long picture without columns needs no row table.
+TEST(Scatter, MemoryFollowsTheInput) {
+    ASSERT_TRUE(have_program("/usr/bin/time")) << "this check needs GNU time";
+    struct Claim {
+        const char* what;
+        std::string in, out;
+        int status;
+    };
+    const Claim claims[] = {
+        {"100000 x 100000 over one pixel", "P6\n100000 100000\n255\n\x01\x02\x03", "", 1},
+        {"16777216 rows without columns", "P6\n0 16777216\n255\n", "P6\n0 16777216\n255\n", 0},
+        {"1000000 rows of one column over one pixel", "P6\n1 1000000\n255\n\x01\x02\x03", "", 1},
+    };
+    for (const Claim& c : claims) {
+        TempDir dir;
+        const Result r =
+            run_program("/usr/bin/time", {"-f", "%M", "-o", dir.file("peak"), tool_path("scatter"), "2"}, c.in);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.what;
+        if (c.status == 1) {
+            EXPECT_EQ(r.err.rfind("scatter: ", 0), 0u) << c.what << ": " << r.err;
+            EXPECT_EQ(r.err.find("memory"), std::string::npos) << c.what << ": " << r.err;
+        }
+        // GNU time puts a line on the status first when the tool fails.
+        std::string peak = read_file(dir.file("peak"));
+        peak.erase(0, peak.rfind('\n', peak.size() - 2) + 1);
+        EXPECT_LT(std::stol(peak), 64 * 1024) << c.what;
+    }
+}
+
 TEST(Scatter, FileAndBadInput) {
     TempDir dir;
     const std::string in = unique_image(3, 2);
@@ -152,8 +185,7 @@ TEST(Scatter, FileAndBadInput) {
 
     for (std::size_t n = 0; n < in.size(); ++n) {
         r = run_tool("scatter", {"2"}, in.substr(0, n));
-        EXPECT_EQ(r.status, 1) << n;
-        EXPECT_FALSE(r.signaled) << n;
+        EXPECT_TRUE(coloreffects::clean_failure(r, "scatter")) << n;
         EXPECT_EQ(r.out, "") << n;
     }
 }

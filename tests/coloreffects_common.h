@@ -1,5 +1,6 @@
-// Peak memory of a color effect on a tall color map that arrives through a
-// pipe: the streaming tools must keep a few rows, whatever the height.
+// Checks shared by the color effect tests: a clean refusal of bad input, and
+// the peak memory on a tall color map that arrives through a pipe (the
+// streaming tools must keep a few rows, whatever the height).
 #pragma once
 
 #include <fcntl.h>
@@ -16,7 +17,18 @@
 
 #include "harness.h"
 
-namespace coloreffects_tall {
+namespace coloreffects {
+
+// A clean refusal: status 1 with one line on standard error from the tool
+// itself; a signal or a sanitizer report (which also exits with 1) is not.
+inline ::testing::AssertionResult clean_failure(const testing_tools::Result& r, const std::string& tool) {
+    if (r.signaled) return ::testing::AssertionFailure() << "killed by a signal";
+    if (r.status != 1) return ::testing::AssertionFailure() << "status " << r.status;
+    const std::string prefix = tool + ": ";
+    if (r.err.rfind(prefix, 0) != 0 || r.err.empty() || r.err.find('\n') != r.err.size() - 1)
+        return ::testing::AssertionFailure() << "standard error: " << r.err;
+    return ::testing::AssertionSuccess();
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool sanitized = true;
@@ -152,4 +164,4 @@ inline void expect_streams(const std::string& tool, const std::vector<std::strin
     }
 }
 
-}  // namespace coloreffects_tall
+}  // namespace coloreffects

@@ -96,6 +96,77 @@ TEST(Lumboost, NoOptionsKeepsEveryColorAt255) {
     EXPECT_TRUE(gray.out == ppm(cols, static_cast<int>(s.size() / (3 * cols)), 255, want)) << "desaturation";
 }
 
+// The integer HSV round trip written out here from its definition, for
+// saturation and value factors in percent.
+std::vector<int> hsv_model(const std::vector<int>& in, int maxval, int sat, int val) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < in.size(); i += 3) {
+        int rgb[3];
+        for (int k = 0; k < 3; ++k) rgb[k] = (1000 * in[i + k] + maxval - 1) / maxval;
+        const int r = rgb[0], g = rgb[1], b = rgb[2];
+        int v = std::max({r, g, b});
+        const int m = std::min({r, g, b});
+        int s = v == 0 ? 0 : (v - m) * 1000 / v;
+        int h = 0;
+        if (s != 0) {
+            const int d = v - m;
+            const int rc = (v - r) * 1000 / d, gc = (v - g) * 1000 / d, bc = (v - b) * 1000 / d;
+            if (r == v) h = bc - gc;
+            if (g == v) h = 2000 + rc - bc;
+            if (b == v) h = 4000 + gc - rc;
+            h *= 60;
+            if (h < 0) h += 360000;
+        }
+        s = std::min(std::max(sat, 0) * s / 100, 1000);
+        v = std::min(std::max(val, 0) * v / 100, 1000);
+        int o[3];
+        if (s == 0) {
+            o[0] = o[1] = o[2] = v;
+        } else {
+            if (h == 360000) h = 0;
+            h /= 60;
+            const int f = h % 1000, sector = h / 1000;
+            const int p = (1000 - s) * v / 1000;
+            const int q = (1000 - s * f / 1000) * v / 1000;
+            const int t = (1000 - (1000 - f) * s / 1000) * v / 1000;
+            const int table[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+            for (int k = 0; k < 3; ++k) o[k] = table[sector][k];
+        }
+        for (int k = 0; k < 3; ++k) out.push_back(maxval * o[k] / 1000);
+    }
+    return out;
+}
+
+// Colors from every sector of the hue circle, at several maxvals, against
+// the model.
+TEST(Lumboost, SectorsAgainstModel) {
+    for (int maxval : {255, 1000, 4095, 65535}) {
+        std::vector<int> in;
+        for (int r = 0; r <= 8; ++r)
+            for (int g = 0; g <= 8; ++g)
+                for (int b = 0; b <= 8; ++b)
+                    in.insert(in.end(), {maxval * r / 8, maxval * g / 8 - (g % 3 == 1), maxval * b / 8});
+        for (int& x : in) x = std::max(x, 0);
+        const int cols = static_cast<int>(in.size() / 3);
+        const std::string map = ppm(cols, 1, maxval, in);
+        struct Change {
+            std::vector<std::string> args;
+            int sat, val;
+        };
+        const Change changes[] = {
+            {{"-saturation", "-30", "-value", "+25"}, 70, 125},
+            {{"-s", "+60"}, 160, 100},
+            {{"-v", "-45"}, 100, 55},
+        };
+        for (const Change& c : changes) {
+            const Result r = run_tool("lumboost", c.args, map);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(r.out == ppm(cols, 1, maxval, hsv_model(in, maxval, c.sat, c.val)))
+                << "maxval " << maxval << ", " << c.args[0] << " " << c.args[1];
+        }
+    }
+}
+
 TEST(Lumboost, Normalize) {
     TempDir dir;
     struct Norm {

@@ -34,6 +34,11 @@ struct Tables {
     std::array<std::array<std::int32_t, n_samples>, 11> w;  // w[k - 1] is Wk
     std::array<std::int32_t, trim_size> trim;
     std::int64_t nv;  // kind 5: noise variance
+    // Kinds 0 and 4 need only the sum of the seven sub-areas, in which each
+    // of the nine neighbours meets a fixed set of Wk: these are those sums
+    // of table entries, so the result is the same to the bit. Middle column
+    // above, centre, below; side columns above, level, below.
+    std::array<std::array<std::int32_t, n_samples>, 6> lin;
 };
 
 // ---- Geometry: exact area of a convex polygon clipped to a unit square ----
@@ -153,10 +158,6 @@ inline void finish_trim(const Tables& t, const Block& k, int n, xelval* res) {
     for (int i = 0; i < n; ++i) res[i] = clamp_sample((k.sum[i] - t.trim[k.index[i]]) >> 8);
 }
 
-void rule_mean(const Tables&, Block& k, int n, xelval* res) {
-    for (int i = 0; i < n; ++i) res[i] = clamp_sample(k.sum[i] >> 8);
-}
-
 void rule_trim1(const Tables& t, Block& k, int n, xelval* res) {
     for (int i = 0; i < n; ++i) {
         std::int32_t lo = k.v[0][i], hi = k.v[0][i];
@@ -187,10 +188,6 @@ void rule_trim3(const Tables& t, Block& k, int n, xelval* res) {
     finish_trim(t, k, n, res);
 }
 
-void rule_edge(const Tables&, Block& k, int n, xelval* res) {
-    for (int i = 0; i < n; ++i) res[i] = clamp_sample(k.sum[i] >> 8);
-}
-
 // The mean is floor(64 * (S >> 6) / 7) and each squared spread term
 // floor(d * d / 64), d = (h - m) >> 6: computed here rather than looked up
 // in tables of 1.8 and 0.5 million entries, which would miss the cache.
@@ -208,6 +205,33 @@ void rule_optimal(const Tables& t, Block& k, int n, xelval* res) {
         if (result < 0) result = 0;
         res[i] = static_cast<xelval>(std::min<std::int64_t>((result + 128) >> 8, out_maxval));
     }
+}
+
+// Kinds 0 and 4: S = mid(x) + side(x - 1) + side(x + 1), each column term
+// three lookups, and each side term shared by two pixels.
+void filter_channel_sum(const Tables& t, const xel* above, const xel* cur, const xel* below, xel* out,
+                        int cols, pixval xel::*ch) {
+    const auto& l = t.lin;
+    auto side = [&](int x) { return l[3][above[x].*ch] + l[4][cur[x].*ch] + l[5][below[x].*ch]; };
+    std::int32_t left = side(0), here = left;
+    for (int x = 0; x < cols; ++x) {
+        const std::int32_t right = x + 1 < cols ? side(x + 1) : here;
+        const std::int32_t sum = l[0][above[x].*ch] + l[1][cur[x].*ch] + l[2][below[x].*ch] + left + right;
+        out[x].*ch = clamp_sample(sum >> 8);
+        left = here;
+        here = right;
+    }
+}
+
+void filter_row_sum(const Tables& t, const xel* above, const xel* cur, const xel* below, xel* out, int cols,
+                    bool color) {
+    if (color) {
+        filter_channel_sum(t, above, cur, below, out, cols, &xel::r);
+        filter_channel_sum(t, above, cur, below, out, cols, &xel::g);
+    } else {
+        for (int x = 0; x < cols; ++x) out[x].r = out[x].g = 0;
+    }
+    filter_channel_sum(t, above, cur, below, out, cols, &xel::b);
 }
 
 using Rule = void (*)(const Tables&, Block&, int, xelval*);
@@ -249,8 +273,8 @@ using RowFilter = void (*)(const Tables&, const xel*, const xel*, const xel*, xe
 
 // Indexed by filter kind.
 constexpr RowFilter row_filters[6] = {
-    filter_row<rule_mean>, filter_row<rule_trim1>, filter_row<rule_trim2>,
-    filter_row<rule_trim3>, filter_row<rule_edge>,  filter_row<rule_optimal>,
+    filter_row_sum,        filter_row<rule_trim1>, filter_row<rule_trim2>,
+    filter_row<rule_trim3>, filter_row_sum,         filter_row<rule_optimal>,
 };
 
 // Chooses the kind and fills the tables; returns the kind.
@@ -308,6 +332,17 @@ int setup(Tables& t, double alpha, double radius, xelval maxval) {
             t.w[k][v] = static_cast<std::int32_t>((ak * v) * 256.0 + 0.5);
     }
     for (int i = 0; i < trim_size; ++i) t.trim[i] = static_cast<std::int32_t>((f * i) * 256.0 + 0.5);
+    if (kind == 0 || kind == 4) {
+        const auto& w = t.w;
+        for (int v = 0; v <= maxval; ++v) {
+            t.lin[0][v] = w[6][v] + 2 * w[1][v];                  // above
+            t.lin[1][v] = w[4][v] + 2 * w[7][v] + 4 * w[0][v];    // centre
+            t.lin[2][v] = w[5][v] + 2 * w[1][v];                  // below
+            t.lin[3][v] = w[10][v] + w[2][v];                     // above-left, above-right
+            t.lin[4][v] = w[9][v] + 2 * w[3][v];                  // left, right
+            t.lin[5][v] = w[8][v] + w[2][v];                      // below-left, below-right
+        }
+    }
 
     return kind;
 }
@@ -334,7 +369,7 @@ int main(int argc, char* argv[]) {
     xelval maxval;
     pnm_readpnminit(in, &cols, &rows, &maxval, &format);
 
-    // About 5 MB: static, not allocated.
+    // About 6.5 MB: static, not allocated.
     static Tables tables;
     const int kind = setup(tables, alpha, radius, maxval);
 

@@ -258,6 +258,33 @@ TEST(Trimsmooth, MedianAndMeanByHand) {
     EXPECT_NEAR(parse_map(r.out).samples[4], 45000.0 / 4, 1.0);
 }
 
+// An alpha so small that D is 7 in double precision picks the trimmed-mean
+// rule with nothing trimmed, which sums the seven sub-area values one by
+// one: the plain mean must agree with it to the bit.
+TEST(Trimsmooth, MeanAgreesWithTheSevenSubAreasToTheBit) {
+    std::vector<int> gray, color;
+    unsigned seed = 7;
+    auto next = [&seed](int maxval) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned>(maxval + 1));
+    };
+    for (int i = 0; i < 9 * 7; ++i) gray.push_back(next(1000));
+    for (int i = 0; i < 3 * 8 * 5; ++i) color.push_back(next(65535));
+    std::vector<int> bits;
+    for (int v : gray) bits.push_back(v % 2);
+    const std::string inputs[] = {pgm(9, 7, 1000, gray), ppm(8, 5, 65535, color),
+                                  pbm(9, 7, bits)};
+    for (const std::string& in : inputs) {
+        for (const char* radius : {"0.333", "0.5", "0.71", "1"}) {
+            const Result mean = run_tool("trimsmooth", {"0", radius}, in);
+            const Result trimmed = run_tool("trimsmooth", {"1e-300", radius}, in);
+            ASSERT_EQ(mean.status, 0) << mean.err;
+            ASSERT_EQ(trimmed.status, 0) << trimmed.err;
+            EXPECT_EQ(mean.out, trimmed.out) << "radius " << radius << " " << in.substr(0, 2);
+        }
+    }
+}
+
 TEST(Trimsmooth, EdgeEnhancementStaysInRange) {
     // A dark dot in a bright field goes to 0; a bright dot in a dark one to 65535.
     const std::vector<int> dark = {255, 255, 255, 255, 0, 255, 255, 255, 255};

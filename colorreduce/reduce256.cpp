@@ -25,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "maplib/ppm.h"
 
 namespace {
@@ -454,7 +456,7 @@ void Quantiser::begin_mapping(int cols, int rows, bool dither) {
         errors_.reset(static_cast<ErrorColumn*>(std::calloc(n, sizeof(ErrorColumn))));
         if (!errors_) {
             std::fprintf(stderr, "\n%s: can't allocate Floyd-Steinberg error array.\n", name_);
-            std::exit(1);
+            maplib::quit(1);
         }
     }
 }
@@ -513,9 +515,24 @@ void load(std::span<const Rgb8> from, pixel* row) {
 void store(const pixel* row, std::span<pixel> to) { std::copy(row, row + to.size(), to.begin()); }
 void load(std::span<const pixel> from, pixel* row) { std::copy(from.begin(), from.end(), row); }
 
+// The stored picture is written once and read twice; asking for huge pages
+// spares the kernel a fault for every 4 KB of it. A hint only: without them
+// everything works the same.
+template <class Sample>
+void prefer_huge_pages(maplib::Array<Sample>& image, int rows) {
+    if (rows == 0 || image.cols() == 0) return;
+    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    const auto first = reinterpret_cast<std::uintptr_t>(image[0].data());
+    const auto end = reinterpret_cast<std::uintptr_t>(image[rows - 1].data() + image.cols());
+    const std::uintptr_t from = (first + huge - 1) & ~(huge - 1);
+    const std::uintptr_t to = end & ~(huge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 template <class Sample>
 void reduce(FILE* in, int cols, int rows, pixval maxval, int format, bool dither, int verbosity) {
     maplib::Array<Sample> image(cols, rows);
+    prefer_huge_pages(image, rows);
     maplib::Row<pixel> row(cols);
     // The cube, map and sums are sizeable; keep them off the stack.
     auto q = std::make_unique<Quantiser>(maxval, verbosity, maplib::progname());

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -49,11 +50,36 @@ std::size_t encode_row(const std::uint16_t* v, std::size_t n, std::uint16_t* out
     return o;
 }
 
-// Appends elements as bpc-byte big-endian numbers.
-void put_elements(std::vector<unsigned char>& dst, const std::uint16_t* e, std::size_t n, int bpc) {
-    const std::size_t at = dst.size();
-    dst.resize(maplib::add_size(at, n * static_cast<std::size_t>(bpc)));
-    unsigned char* p = dst.data() + at;
+// Stored rows, in blocks that never move once filled, so that a large
+// picture is not copied as it grows; memory follows what has been read.
+class RowStore {
+public:
+    unsigned char* take(std::size_t n) {
+        if (n == 0) return next_;
+        if (blocks_.empty() || room_ < n) {
+            const std::size_t size = n > block_size ? n : block_size;
+            blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(size));
+            next_ = blocks_.back().get();
+            room_ = size;
+        }
+        unsigned char* p = next_;
+        next_ += n;
+        room_ -= n;
+        total_ += n;
+        return p;
+    }
+    std::size_t total() const { return total_; }
+
+private:
+    static constexpr std::size_t block_size = std::size_t{1} << 22;
+    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    unsigned char* next_ = nullptr;
+    std::size_t room_ = 0, total_ = 0;
+};
+
+// Stores elements as bpc-byte big-endian numbers; returns where they lie.
+unsigned char* put_elements(RowStore& dst, const std::uint16_t* e, std::size_t n, int bpc) {
+    unsigned char* const p = dst.take(n * static_cast<std::size_t>(bpc));
     if (bpc == 1) {
         for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(e[i]);
     } else {
@@ -62,6 +88,7 @@ void put_elements(std::vector<unsigned char>& dst, const std::uint16_t* e, std::
             p[2 * i + 1] = static_cast<unsigned char>(e[i]);
         }
     }
+    return p;
 }
 
 void write_short(int v) {
@@ -114,11 +141,12 @@ int run(int argc, char* argv[]) {
     const auto ysize = static_cast<std::size_t>(rows);
     const std::size_t entries = static_cast<std::size_t>(channels) * ysize;
 
-    // Stored rows in input order, one after the other, each as written to
-    // the file; where each begins and how many bytes it takes, by table
-    // entry (channel * rows + stored row). Memory grows with the input.
-    std::vector<unsigned char> data;
-    std::vector<std::size_t> offset(entries), length(entries);
+    // Stored rows in input order, each as written to the file; where each
+    // lies and how many bytes it takes, by table entry (channel * rows +
+    // stored row). Memory grows with the input.
+    RowStore data;
+    std::vector<const unsigned char*> where(entries);
+    std::vector<std::size_t> length(entries);
 
     maplib::Row<xel> row(cols);
     maplib::Row<std::uint16_t> work(cols);
@@ -131,14 +159,9 @@ int run(int argc, char* argv[]) {
             const xelval xel::*m = channels == 1 || k == 2 ? &xel::b : k == 0 ? &xel::r : &xel::g;
             for (std::size_t x = 0; x < xsize; ++x) work[x] = row[x].*m;
             const std::size_t e = static_cast<std::size_t>(k) * ysize + r;
-            offset[e] = data.size();
-            if (storage == 0) {
-                put_elements(data, work, xsize, bpc);
-            } else {
-                const std::size_t n = encode_row(work, xsize, encoded);
-                put_elements(data, encoded, n, bpc);
-            }
-            length[e] = data.size() - offset[e];
+            const std::size_t n = storage == 0 ? xsize : encode_row(work, xsize, encoded);
+            where[e] = put_elements(data, storage == 0 ? work.data() : encoded.data(), n, bpc);
+            length[e] = n * static_cast<std::size_t>(bpc);
         }
     }
     pm_close(in);
@@ -146,8 +169,8 @@ int run(int argc, char* argv[]) {
     // Starts are absolute 32-bit offsets, the rows following the tables
     // without gaps in table order.
     const std::size_t first = 512 + 8 * entries;
-    if (storage == 1 && first + data.size() > UINT32_MAX)
-        pm_error("encoded image of %zu bytes is too large for SGI offsets", data.size());
+    if (storage == 1 && first + data.total() > UINT32_MAX)
+        pm_error("encoded image of %zu bytes is too large for SGI offsets", data.total());
 
     write_short(474);
     std::putc(storage, stdout);
@@ -175,7 +198,7 @@ int run(int argc, char* argv[]) {
     }
     // Rows were kept in input order; the file wants table order.
     for (std::size_t e = 0; e < entries; ++e)
-        if (length[e]) std::fwrite(data.data() + offset[e], 1, length[e], stdout);
+        if (length[e]) std::fwrite(where[e], 1, length[e], stdout);
     return 0;
 }
 

@@ -234,6 +234,29 @@ TEST(Irisexport, RoundTripThroughIrisimport) {
     EXPECT_EQ(r.out, pgm(4, 2, 65535, {0, 65535, 65535, 0, 65535, 65535, 65535, 65535}));
 }
 
+// A picture of several megabytes: the stored rows fill more than one block
+// of memory, and every row must still come back where it was.
+TEST(Irisexport, LargePictureRoundTrip) {
+    const int cols = 1501, rows = 1000;
+    std::vector<int> samples;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < cols * rows * 3; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        // Runs of equal values now and then, so both run kinds occur.
+        samples.push_back(i % 11 < 3 ? 1000 : static_cast<int>(seed >> 16));
+    }
+    const std::string map = ppm(cols, rows, 65535, samples);
+    TempDir dir;
+    for (const char* storage : {"-rle", "-verbatim"}) {
+        const Result w = run_tool("irisexport", {storage}, map);
+        ASSERT_EQ(w.status, 0) << storage << w.err;
+        ASSERT_GT(w.out.size(), std::size_t{8} << 20) << storage;
+        const Result r = run_tool("irisimport", {dir.write("big.sgi", w.out)});
+        EXPECT_EQ(r.status, 0) << storage << r.err;
+        EXPECT_TRUE(r.out == map) << storage;
+    }
+}
+
 TEST(Irisexport, ReadByImageMagick) {
     if (!have_program("convert")) GTEST_SKIP() << "ImageMagick convert is not installed";
     TempDir dir;

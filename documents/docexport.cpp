@@ -37,7 +37,7 @@ struct Description {
 [[noreturn]] void fail_errno(const char* prefix) {
     const int e = errno;
     std::fprintf(stderr, "%s: %s\n", prefix, std::strerror(e));
-    std::exit(1);
+    maplib::quit(1);
 }
 
 // A fixed-size buffer the header and trailer are assembled in.
@@ -94,7 +94,7 @@ public:
         if (bytes_.size() >= capacity_) {
             std::fprintf(stderr, "Overran buffer area %d >= %d\n", static_cast<int>(bytes_.size()),
                          static_cast<int>(capacity_));
-            std::exit(1);
+            maplib::quit(1);
         }
         return std::fwrite(bytes_.data(), 1, bytes_.size(), out) == bytes_.size();
     }
@@ -103,7 +103,7 @@ private:
     static void short_length_check(int len) {
         if (len > 127) {
             std::fprintf(stderr, "Can't encode length > 127 yet (%d)\n", len);
-            std::exit(1);
+            maplib::quit(1);
         }
     }
     std::size_t capacity_;

@@ -69,6 +69,11 @@ const char* progname() { return prog; }
 
 void set_error_hook(ErrorHook hook) { error_hook = hook; }
 
+void quit(int status) {
+    if (error_hook) error_hook(std::string());
+    std::exit(status);
+}
+
 namespace {
 std::uint64_t pixel_limit = 0;
 }

@@ -88,6 +88,11 @@ const char* progname();
 using ErrorHook = void (*)(const std::string& message);
 void set_error_hook(ErrorHook hook);
 
+// Ends the run with status, for tools that write their own message first.
+// An installed error hook is called first (with an empty text), so that
+// test and fuzz builds can unwind instead of exiting.
+[[noreturn]] void quit(int status);
+
 // Fuzz builds bound the size of the maps a run may write: a short file may
 // rightly describe a picture of billions of pixels, whose output alone would
 // outlast any time limit. A map header of more pixels ends the run through

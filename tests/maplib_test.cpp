@@ -254,6 +254,19 @@ TEST_F(Lib, PlainLyingHeaderInRegularFileRefusedBeforeAllocating) {
     }
 }
 
+// Tools that print their own message end through quit: a hook unwinds it,
+// otherwise the process ends with the status given.
+TEST_F(Lib, QuitGoesThroughTheHook) {
+    try {
+        maplib::quit(1);
+    } catch (const LibError& e) {
+        EXPECT_STREQ(e.what(), "");
+    }
+    maplib::set_error_hook(nullptr);
+    EXPECT_EXIT(maplib::quit(1), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(maplib::quit(3), ::testing::ExitedWithCode(3), "");
+}
+
 // The bound fuzz builds set on what a run writes: checked at the header,
 // for every family, and off again at 0.
 TEST_F(Lib, OutputLimitRefusesLargerHeaders) {

@@ -215,7 +215,8 @@ int main(int argc, char* argv[]) {
     pm_close(in.f);
 
     ppm_writeppminit(stdout, cols, rows, 255, 0);
-    if (cols > 0) {
+    // A map of no rows needs no row buffer, however wide it claims to be.
+    if (cols > 0 && rows > 0) {
         maplib::Row<pixel> out(cols);
         for (int i = 0; i < rows; ++i) {
             const auto& row = stored[static_cast<std::size_t>(top_down ? i : rows - 1 - i)];

@@ -94,7 +94,7 @@ std::string put_file(const std::string& name, const std::uint8_t* data, std::siz
     return path;
 }
 
-void clean_workdir() { 
+void clean_workdir() {
     DIR* d = opendir(dir.c_str());
     if (!d) return;
     std::vector<std::string> names;
@@ -105,18 +105,21 @@ void clean_workdir() {
 }
 
 int run(const char* tool, Entry entry, const std::vector<std::string>& args, const std::vector<std::string>& remove) {
-    std::vector<std::string> words;
-    words.emplace_back(tool);
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
+    // The library keeps a pointer to argv[0] as the program's name (used
+    // by messages, even at exit): it must outlive the run.
+    static std::string name;
+    name = tool;
+    std::vector<std::string> words(args);
+    std::vector<char*> argv{name.data()};
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    const int argc = static_cast<int>(argv.size()) - 1;
 
     pnm_pbmmaxval = 1;
     maplib::set_error_hook(throw_stop);
     int status;
     try {
-        status = entry(static_cast<int>(words.size()), argv.data());
+        status = entry(argc, argv.data());
     } catch (const Stop&) {
         status = -1;
     }
@@ -127,7 +130,7 @@ int run(const char* tool, Entry entry, const std::vector<std::string>& args, con
     auto* open = open_streams();
     while (!open->empty()) __wrap_fclose(open->back());
 
-    for (const auto& name : remove) unlink((dir + "/" + name).c_str());
+    for (const auto& file : remove) unlink((dir + "/" + file).c_str());
     return status;
 }
 

@@ -201,8 +201,8 @@ private:
     // Up to maxval 255 a cell spans at most 8 red, 4 green and 8 blue
     // values, so a pixel lies at most 7 above its cell's lowest values. One
     // word per cell then holds the count and the three sums of those
-XX
-    // size; it is flushed while 7 x count still fits 16 bits.
+    // offsets in 16-bit fields (count on top), half the tallies' size; it
+    // is flushed while 7 x count still fits 16 bits.
     static constexpr std::uint64_t packed_pixel = std::uint64_t{1} << 48;
     static constexpr std::uint64_t packed_flush_at = 8191;
     std::vector<std::uint64_t> packed_;

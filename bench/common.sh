@@ -54,8 +54,12 @@ best_time() {
 # peak_kb input cmd...: peak resident memory of cmd reading input from a pipe.
 peak_kb() {
     local input=$1; shift
-    cat "$input" | /usr/bin/time -f %M -o "$OUT/.time" "$@" > /dev/null
-    cat "$OUT/.time"
+    # A file of this run's own: benches may run side by side.
+    local f
+    f=$(mktemp)
+    cat "$input" | /usr/bin/time -f %M -o "$f" "$@" > /dev/null
+    cat "$f"
+    rm -f "$f"
 }
 
 # measure label input cmd...: one line of figures; sets LAST_SECONDS.

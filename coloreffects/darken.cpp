@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
 
     double factor;
     if (std::sscanf(argv[1], "%lf", &factor) != 1) pm_usage(usage);
-    if (factor < 0.0 || factor > 1.0) pm_error("dim factor must be in the range from 0.0 to 1.0 ");
+    if (!(factor >= 0.0 && factor <= 1.0)) pm_error("dim factor must be in the range from 0.0 to 1.0 ");
 
     FILE* in = argc > 2 ? pm_openr(argv[2]) : stdin;
     if (argc > 3) pm_usage(usage);

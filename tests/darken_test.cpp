@@ -34,6 +34,8 @@ TEST(Darken, Cases) {
         {"empty image", {"0.5"}, ppm(0, 0, 255, {}), ppm(0, 0, 255, {}), "", 0},
         {"above 1", {"1.0001"}, gray255, "", range, 1},
         {"below 0", {"-0.1"}, gray255, "", range, 1},
+        {"not a number is out of range", {"nan"}, gray255, "", range, 1},
+        {"infinity is out of range", {"inf"}, gray255, "", range, 1},
         {"not a number", {"abc"}, gray255, "", usage, 1},
         {"no argument", {}, gray255, "", usage, 1},
         {"lone dash is standard input", {"0.5", "-"}, gray255, ppm(1, 1, 255, {127, 0, 100}), "", 0},

@@ -60,10 +60,6 @@ void setup() {
         std::abort();
     }
     dir = buf.data();
-    if (chdir(dir.c_str()) != 0) {
-        std::perror("chdir");
-        std::abort();
-    }
     // The tools write their maps to standard output: throw them away.
     const int null = open("/dev/null", O_WRONLY);
     if (null < 0 || dup2(null, 1) < 0) {
@@ -74,7 +70,7 @@ void setup() {
     // A short file may rightly claim billions of pixels (a GIF image whose
     // data ends early is written whole); writing them is no finding, only
     // slow, so such runs end at the header.
-    maplib::set_output_limit(std::uint64_t{1} << 24);
+    maplib::set_output_limit(std::uint64_t{1} << 22);
     // The folder goes when the process ends normally.
     std::atexit([] {
         clean_workdir();

@@ -17,10 +17,10 @@ struct Stop {
     std::string message;
 };
 
-// Called once: standard output to /dev/null, a private working folder.
+// Called once: standard output to /dev/null, a private folder for files.
 void setup();
 
-// The private folder of this process (the working folder after setup()).
+// The private folder of this process.
 const std::string& workdir();
 
 // Writes bytes to a file in the working folder and returns its path.

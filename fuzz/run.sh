@@ -58,7 +58,9 @@ summary() {
     fi
 }
 
-mkdir -p "$work"
+mkdir -p "$work/tmp"
+# The targets' temporary folders, left behind by a run that crashed.
+export TMPDIR=$work/tmp
 # Findings of an earlier run are kept under work/findings; count only new ones.
 for t in "${targets[@]}"; do
     if [ -d "$work/findings/$t" ] && [ -n "$(ls -A "$work/findings/$t")" ]; then

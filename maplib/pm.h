@@ -95,8 +95,9 @@ void set_error_hook(ErrorHook hook);
 
 // Fuzz builds bound the size of the maps a run may write: a short file may
 // rightly describe a picture of billions of pixels, whose output alone would
-// outlast any time limit. A map header of more pixels ends the run through
-// pm_error. 0, the default, is no bound.
+// outlast any time limit. A map header of more pixels (a row without
+// columns counting as one) ends the run through pm_error. 0, the default,
+// is no bound.
 void set_output_limit(std::uint64_t pixels);
 std::uint64_t output_limit();
 

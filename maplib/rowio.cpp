@@ -43,6 +43,7 @@ int next_char(FILE* in) {
 }
 
 constexpr int max_width = 1 << 24;
+constexpr int max_empty_rows = 1 << 20;
 
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -145,9 +146,10 @@ Header read_header(FILE* in, int max_type) {
     // no rows, or one from a pipe, holds nothing to measure it against: the
     // width is bounded instead (a row of pixels stays within 100 MB).
     if (h.cols > max_width) pm_error("width %d is too large (at most %d)", h.cols, max_width);
-    // Nor do rows of no columns: their count is bounded alike.
-    if (h.cols == 0 && h.rows > max_width)
-        pm_error("height %d of a map without columns is too large (at most %d)", h.rows, max_width);
+    // Nor do rows of no columns, each still a pass of every loop: their
+    // count is bounded too.
+    if (h.cols == 0 && h.rows > max_empty_rows)
+        pm_error("height %d of a map without columns is too large (at most %d)", h.rows, max_empty_rows);
     check_raster_fits(in, h);
     return h;
 }
@@ -223,8 +225,9 @@ void PlainWriter::end_row() {
 }
 
 void write_header(FILE* out, int cols, int rows, unsigned maxval, int type, bool plain) {
+    // A row of no columns still costs a pass of the writer: it counts as one.
     const std::uint64_t limit = output_limit();
-    if (limit && std::uint64_t(cols < 0 ? 0 : cols) * std::uint64_t(rows < 0 ? 0 : rows) > limit)
+    if (limit && std::uint64_t(cols < 1 ? 1 : cols) * std::uint64_t(rows < 0 ? 0 : rows) > limit)
         pm_error("a map of %d x %d pixels is above the output limit of this run", cols, rows);
     const int digit = (type == PBM_TYPE ? 1 : type == PGM_TYPE ? 2 : 3) + (plain ? 0 : 3);
     int n;

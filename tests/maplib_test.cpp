@@ -169,6 +169,7 @@ TEST_F(Lib, MalformedInputIsAnError) {
         // Found by fuzzing: the whole-image readers allocated a row table
         // for 700 million rows of no columns.
         {"huge height, no columns", "P5\n0 699999999 600\n", "height 699999999 of a map without columns"},
+        {"no columns, a row above the bound", "P5\n0 1048577 255\n", "height 1048577 of a map without columns"},
         {"raw sample above maxval", "P5\n2 1\n10\n\x05\x0b", "greater than maxval"},
         {"2-byte sample above maxval", pgm(1, 1, 1000, {1001}), "greater than maxval"},
         {"plain sample above maxval", "P3\n1 1\n7\n1 2 8\n", "greater than maxval"},
@@ -234,7 +235,7 @@ TEST_F(Lib, PlainLyingHeaderInRegularFileRefusedBeforeAllocating) {
         {"plain gray map, single separators", "P2\n3 1\n9\n1 2 3", true},
         {"plain bit map, digits run together", "P1\n4 1\n0101", true},
         {"widest map, without rows", "P4\n16777216 0\n", true},
-        {"tallest map without columns", "P5\n0 16777216 255\n", true},
+        {"tallest map without columns", "P5\n0 1048576 255\n", true},
     };
     for (const Case& c : cases) {
         const std::string path = dir.write("in.pnm", c.bytes);
@@ -272,7 +273,8 @@ TEST_F(Lib, QuitGoesThroughTheHook) {
 TEST_F(Lib, OutputLimitRefusesLargerHeaders) {
     maplib::set_output_limit(12);
     EXPECT_NO_THROW(capture([](FILE* out) { pnm_writepnminit(out, 4, 3, 255, PPM_TYPE, 0); }));
-    EXPECT_NO_THROW(capture([](FILE* out) { pnm_writepnminit(out, 0, 100000, 255, PGM_TYPE, 0); }));
+    EXPECT_NO_THROW(capture([](FILE* out) { pnm_writepnminit(out, 0, 12, 255, PGM_TYPE, 0); }));
+    EXPECT_NO_THROW(capture([](FILE* out) { pnm_writepnminit(out, 7, 0, 255, PGM_TYPE, 0); }));
     const auto refused = [](auto write) {
         try {
             capture(write);
@@ -284,6 +286,7 @@ TEST_F(Lib, OutputLimitRefusesLargerHeaders) {
     EXPECT_TRUE(refused([](FILE* out) { pnm_writepnminit(out, 13, 1, 255, PPM_TYPE, 0); }));
     EXPECT_TRUE(refused([](FILE* out) { pbm_writepbminit(out, 65535, 65535, 0); }));
     EXPECT_TRUE(refused([](FILE* out) { pgm_writepgminit(out, 5, 3, 255, 1); }));
+    EXPECT_TRUE(refused([](FILE* out) { pgm_writepgminit(out, 0, 13, 255, 0); }));
     EXPECT_TRUE(refused([](FILE* out) { ppm_writeppminit(out, 2147483647, 2147483647, 255, 0); }));
     maplib::set_output_limit(0);
     EXPECT_EQ(capture([](FILE* out) { pbm_writepbminit(out, 65535, 65535, 0); }), "P4\n65535 65535\n");

@@ -188,7 +188,8 @@ TEST(Border, WideHeaderWithoutDataFailsCheaply) {
     const Result r = run_tool("border", {"-t1", "-l1", path});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("border: premature EOF", 0), 0u) << r.err;
+    // Short data, or (sanitizer builds) the library's cap on widths.
+    EXPECT_TRUE(r.err.rfind("border: premature EOF", 0) == 0 || r.err.rfind("border: width ", 0) == 0) << r.err;
 }
 
 }  // namespace

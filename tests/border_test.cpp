@@ -92,6 +92,35 @@ TEST(Border, FilesAndBadInput) {
     EXPECT_NE(r.err.find("premature EOF"), std::string::npos) << r.err;
 }
 
+// GraphicsMagick pads the same way: byte for byte on raw 8-bit maps.
+TEST(Border, AgreesWithGraphicsMagick) {
+    if (!have_program("gm")) GTEST_SKIP() << "gm (graphicsmagick) is not installed";
+    std::vector<int> color, gray;
+    for (int i = 0; i < 7 * 5; ++i) {
+        color.insert(color.end(), {i * 7 % 256, i * 31 % 256, 255 - i});
+        gray.push_back(i * 13 % 256);
+    }
+    struct Peer {
+        std::string in, kind;
+        const char* color;
+        std::vector<std::string> ours;
+        std::string geometry;
+    };
+    const Peer peers[] = {
+        {ppm(7, 5, 255, color), "ppm", "white", {"-white", "-l3", "-r3", "-t2", "-b2"}, "3x2"},
+        {ppm(7, 5, 255, color), "ppm", "black", {"-l1", "-r1", "-t4", "-b4"}, "1x4"},
+        {pgm(7, 5, 255, gray), "pgm", "white", {"-white", "-l2", "-r2", "-t1", "-b1"}, "2x1"},
+    };
+    for (const Peer& p : peers) {
+        const Result theirs = run_program(
+            "gm", {"convert", p.kind + ":-", "-bordercolor", p.color, "-border", p.geometry, p.kind + ":-"}, p.in);
+        ASSERT_EQ(theirs.status, 0) << theirs.err;
+        const Result ours = run_tool("border", p.ours, p.in);
+        ASSERT_EQ(ours.status, 0) << ours.err;
+        EXPECT_EQ(ours.out, theirs.out) << p.kind << " " << p.color << " " << p.geometry;
+    }
+}
+
 // Many rows through a pipe: each row padded on both sides, in order.
 TEST(Border, StreamsTallImages) {
     const int rows = 3000;

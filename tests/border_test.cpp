@@ -92,32 +92,39 @@ TEST(Border, FilesAndBadInput) {
     EXPECT_NE(r.err.find("premature EOF"), std::string::npos) << r.err;
 }
 
-// GraphicsMagick pads the same way: byte for byte on raw 8-bit maps.
-TEST(Border, AgreesWithGraphicsMagick) {
-    if (!have_program("gm")) GTEST_SKIP() << "gm (graphicsmagick) is not installed";
+// ImageMagick and GraphicsMagick pad the same way: byte for byte on raw
+// 8-bit maps.
+TEST(Border, AgreesWithImageMagickAndGraphicsMagick) {
+    std::vector<std::vector<std::string>> programs;  // program and its leading arguments
+    if (have_program("convert")) programs.push_back({"convert"});
+    if (have_program("gm")) programs.push_back({"gm", "convert"});
+    if (programs.empty()) GTEST_SKIP() << "neither ImageMagick's convert nor gm is installed";
     std::vector<int> color, gray;
     for (int i = 0; i < 7 * 5; ++i) {
         color.insert(color.end(), {i * 7 % 256, i * 31 % 256, 255 - i});
         gray.push_back(i * 13 % 256);
     }
-    struct Peer {
+    struct Padding {
         std::string in, kind;
         const char* color;
         std::vector<std::string> ours;
         std::string geometry;
     };
-    const Peer peers[] = {
+    const Padding paddings[] = {
         {ppm(7, 5, 255, color), "ppm", "white", {"-white", "-l3", "-r3", "-t2", "-b2"}, "3x2"},
         {ppm(7, 5, 255, color), "ppm", "black", {"-l1", "-r1", "-t4", "-b4"}, "1x4"},
         {pgm(7, 5, 255, gray), "pgm", "white", {"-white", "-l2", "-r2", "-t1", "-b1"}, "2x1"},
     };
-    for (const Peer& p : peers) {
-        const Result theirs = run_program(
-            "gm", {"convert", p.kind + ":-", "-bordercolor", p.color, "-border", p.geometry, p.kind + ":-"}, p.in);
-        ASSERT_EQ(theirs.status, 0) << theirs.err;
-        const Result ours = run_tool("border", p.ours, p.in);
-        ASSERT_EQ(ours.status, 0) << ours.err;
-        EXPECT_EQ(ours.out, theirs.out) << p.kind << " " << p.color << " " << p.geometry;
+    for (const auto& program : programs) {
+        for (const Padding& c : paddings) {
+            std::vector<std::string> args(program.begin() + 1, program.end());
+            args.insert(args.end(), {c.kind + ":-", "-bordercolor", c.color, "-border", c.geometry, c.kind + ":-"});
+            const Result theirs = run_program(program[0], args, c.in);
+            ASSERT_EQ(theirs.status, 0) << program[0] << ": " << theirs.err;
+            const Result ours = run_tool("border", c.ours, c.in);
+            ASSERT_EQ(ours.status, 0) << ours.err;
+            EXPECT_EQ(ours.out, theirs.out) << program[0] << " " << c.kind << " " << c.color << " " << c.geometry;
+        }
     }
 }
 

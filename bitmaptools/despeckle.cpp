@@ -33,6 +33,12 @@ int main(int argc, char* argv[]) {
     int cols, rows, format;
     pbm_readpbminit(in, &cols, &rows, &format);
     pbm_writepbminit(stdout, cols, rows, 0);
+    // Rows without columns hold no data: the header says it all, and a header
+    // that claims millions of them must not spin through them.
+    if (cols == 0) {
+        pm_close(in);
+        return 0;
+    }
 
     // Window rows carry a white column at each end: an outside column is white.
     const int padded = static_cast<int>(maplib::add_size(static_cast<std::size_t>(cols), 2));

@@ -3,6 +3,8 @@
 // At the border the window is cut to the part inside the image and the share
 // is taken over that part. Column counts of the window's rows slide down the
 // image and their prefix sums give each window's count in constant time.
+// Only the h + 1 rows the window needs are held; each output row goes out as
+// soon as the window's last row is read.
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -34,8 +36,8 @@ int main(int argc, char* argv[]) {
     const auto maxval = static_cast<gray>(w * h);
 
     FILE* in = argc == 4 ? pm_openr(argv[3]) : stdin;
-    int cols, rows;
-    maplib::Array<bit> bits(pbm_readpbm(in, &cols, &rows), cols, rows);
+    int cols, rows, format;
+    pbm_readpbminit(in, &cols, &rows, &format);
     if (cols < w || rows < h) pm_error("sample size greater than bitmap size");
 
     const int left = w / 2, right = w - left;
@@ -43,20 +45,31 @@ int main(int argc, char* argv[]) {
     maplib::Row<gray> outrow(cols);
     pgm_writepgminit(stdout, cols, rows, maxval, 0);
 
+    // Row n lives in slot n % (h + 1) until the window has passed it; slots
+    // are allocated as rows arrive, so a short input never costs h rows.
+    const int slots = h + 1;
+    std::vector<maplib::Row<bit>> window;
+    auto slot = [&](int n) { return window[static_cast<std::size_t>(n % slots)].data(); };
     // whites[x]: white bits of column x in the window's rows, at most h.
     std::vector<std::uint32_t> whites(static_cast<std::size_t>(cols), 0);
     std::vector<std::uint32_t> prefix(maplib::add_size(static_cast<std::size_t>(cols), 1), 0);
-    auto add_row = [&](int y, int sign) {
-        const auto row = bits[y];
-        for (int x = 0; x < cols; ++x)
-            if (row[x] == PBM_WHITE) whites[x] = static_cast<std::uint32_t>(static_cast<int>(whites[x]) + sign);
+    auto read_row = [&](int n) {
+        if (static_cast<int>(window.size()) < slots && n == static_cast<int>(window.size()))
+            window.emplace_back(cols);
+        bit* row = slot(n);
+        pbm_readpbmrow(in, row, cols, format);
+        for (int x = 0; x < cols; ++x) whites[static_cast<std::size_t>(x)] += row[x] == PBM_WHITE;
     };
-    for (int y = 0; y < down - 1 && y < rows; ++y) add_row(y, 1);
+    auto drop_row = [&](int n) {
+        const bit* row = slot(n);
+        for (int x = 0; x < cols; ++x) whites[static_cast<std::size_t>(x)] -= row[x] == PBM_WHITE;
+    };
+    for (int y = 0; y < down - 1 && y < rows; ++y) read_row(y);
 
     for (int y = 0; y < rows; ++y) {
         // The window covers rows y - up to y + down - 1.
-        if (y + down - 1 < rows) add_row(y + down - 1, 1);
-        if (y - up - 1 >= 0) add_row(y - up - 1, -1);
+        if (y + down - 1 < rows) read_row(y + down - 1);
+        if (y - up - 1 >= 0) drop_row(y - up - 1);
         const int top = y - up < 0 ? 0 : y - up;
         const int bottom = y + down > rows ? rows : y + down;
         const int eh = bottom - top;

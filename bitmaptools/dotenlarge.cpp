@@ -89,6 +89,12 @@ int main(int argc, char* argv[]) {
 
     const int out_rows = scale * rows;
     pbm_writepbminit(stdout, out_cols, out_rows, 0);
+    // Without columns or rows there is no data: the header says it all, and a
+    // header that claims millions of empty rows must not spin through them.
+    if (cols == 0 || rows == 0) {
+        pm_close(in);
+        return 0;
+    }
 
     const int half = scale / 2;
     const int split = scale - half - 1;

@@ -65,6 +65,8 @@ TEST(Despeckle, Cases) {
         {"lone - then -", {"-", "-"}, black_dot, black_dot, "", 0},
         {"two names, no count: standard input", {"/nonexistent/a", "/nonexistent/b"}, black_dot, all_white, "", 0},
         {"empty map", {}, pbm(0, 0, {}), pbm(0, 0, {}), "", 0},
+        {"rows without columns", {}, pbm(0, 4, {}), pbm(0, 4, {}), "", 0},
+        {"columns without rows", {}, pbm(9, 0, {}), pbm(9, 0, {}), "", 0},
         {"three arguments", {"-1", "a", "b"}, black_dot, "", usage, 1},
         {"missing file", {"-1", "/nonexistent/a"}, "", "", "despeckle: /nonexistent/a: No such file or directory\n", 1},
         {"gray map refused", {}, pgm(1, 1, 1, {0}), "", "despeckle: *", 1},

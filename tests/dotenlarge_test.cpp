@@ -123,6 +123,8 @@ TEST(Dotenlarge, Cases) {
         {"plain input, raw output", {"1"}, pbm(2, 1, {1, 0}, true), pbm(2, 1, {1, 0}), "", 0},
         {"trailing letters after the scale ignored", {"2x"}, pbm(1, 1, {0}), pbm(2, 2, {0, 0, 0, 0}), "", 0},
         {"empty image", {"3"}, pbm(0, 0, {}), pbm(0, 0, {}), "", 0},
+        {"rows without columns", {"3"}, pbm(0, 5, {}), pbm(0, 15, {}), "", 0},
+        {"columns without rows", {"2"}, pbm(7, 0, {}), pbm(14, 0, {}), "", 0},
         {"three arguments: standard input", {"1", "/nonexistent", "extra"}, ell, ell, "", 0},
         {"no argument", {}, ell, "", usage, 1},
         {"scale 0", {"0"}, ell, "", bad_scale, 1},
@@ -220,6 +222,18 @@ TEST(Dotenlarge, TallMapFromAPipeKeepsFewRows) {
     EXPECT_LT(tall_kb - short_kb, 4 * 1024) << "grows with the height";
     if (!sanitized) {
         EXPECT_LT(tall_kb, 16 * 1024);
+    }
+}
+
+TEST(Dotenlarge, WideMapWithoutRowsTouchesNoRow) {
+    // 16777216 columns and no row: the header is all there is to write, and
+    // none of the row buffers (16 MB each) may be filled.
+    TempDir dir;
+    const std::string path = dir.write("wide.pbm", "P4\n16777216 0\n");
+    const long kb = peak_kb("dotenlarge", {"1"}, path);
+    ASSERT_GT(kb, 0);
+    if (!sanitized) {
+        EXPECT_LT(kb, 12 * 1024);
     }
 }
 

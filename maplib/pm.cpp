@@ -169,19 +169,35 @@ void* pm_allocrow(int cols, int size) {
 
 void pm_freerow(void* row) { std::free(row); }
 
-char** pm_allocarray(int cols, int rows, int size) {
+namespace maplib {
+
+char** allocarray_block(int cols, int rows, int size) {
     if (cols < 0 || rows < 0 || size <= 0)
         pm_error("invalid array size: %d x %d elements of %d bytes", cols, rows, size);
-    using maplib::mul_size;
     const std::size_t table = mul_size(static_cast<std::size_t>(rows), sizeof(char*));
     const std::size_t row_bytes = mul_size(static_cast<std::size_t>(cols), static_cast<std::size_t>(size));
-    // Keep every row aligned for the widest element (pixel: 2 bytes).
-    const std::size_t total = maplib::add_size(table, mul_size(static_cast<std::size_t>(rows), row_bytes));
+    const std::size_t total = add_size(table, mul_size(static_cast<std::size_t>(rows), row_bytes));
+    // Beyond any memory this runs on, and beyond what the sanitizers' allocator
+    // takes without aborting: refused with a message instead.
+    if (total > (std::size_t{1} << 39)) pm_error("image of %d x %d is too large to hold in memory", cols, rows);
     void* block = std::malloc(total ? total : 1);
     if (!block) pm_error("out of memory allocating an array of %d x %d elements", cols, rows);
-    char** ptrs = static_cast<char**>(block);
-    char* data = static_cast<char*>(block) + table;
-    for (int y = 0; y < rows; ++y) ptrs[y] = data + static_cast<std::size_t>(y) * row_bytes;
+    return static_cast<char**>(block);
+}
+
+char* array_row(char** array, int cols, int rows, int size, int y) {
+    // Rows follow the table of row pointers; a row is cols * size bytes, so
+    // every row stays aligned for the widest element (pixel: 2 bytes).
+    const std::size_t row_bytes = static_cast<std::size_t>(cols) * static_cast<std::size_t>(size);
+    return reinterpret_cast<char*>(array) + static_cast<std::size_t>(rows) * sizeof(char*) +
+           static_cast<std::size_t>(y) * row_bytes;
+}
+
+}  // namespace maplib
+
+char** pm_allocarray(int cols, int rows, int size) {
+    char** ptrs = maplib::allocarray_block(cols, rows, size);
+    for (int y = 0; y < rows; ++y) ptrs[y] = maplib::array_row(ptrs, cols, rows, size, y);
     return ptrs;
 }
 

@@ -148,6 +148,12 @@ private:
     std::size_t n_;
 };
 
+// The pm_allocarray block with its row pointers not yet set, and the address
+// of row y in it. The whole-image readers set each pointer as its row
+// arrives, so that the pages a lying header asks for are never touched.
+char** allocarray_block(int cols, int rows, int size);
+char* array_row(char** array, int cols, int rows, int size, int y);
+
 // A whole image: rows row pointers into one block (pm_allocarray layout).
 // Adopts the arrays the whole-image readers return. The sizes are taken by
 // reference so that Array(read(&cols, &rows), cols, rows) reads them only

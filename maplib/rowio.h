@@ -143,10 +143,17 @@ void write_bits(FILE* out, int cols, bool plain, Get get) {
 }
 
 // Whole images: an array from pm_allocarray filled row by row.
+// Each row pointer is set only when its row is read: on a pipe, memory then
+// grows with the data that actually arrives, whatever the header claims.
 template <class T, class ReadRow>
 T** read_array(int cols, int rows, ReadRow read_row) {
-    Array<T> a(cols, rows);  // freed if a read fails and unwinds
-    for (int y = 0; y < rows; ++y) read_row(a.rows()[y]);
+    constexpr int size = static_cast<int>(sizeof(T));
+    Array<T> a(reinterpret_cast<T**>(allocarray_block(cols, rows, size)), cols, rows);  // freed on unwind
+    for (int y = 0; y < rows; ++y) {
+        char** table = reinterpret_cast<char**>(a.rows());
+        table[y] = array_row(table, cols, rows, size, y);
+        read_row(a.rows()[y]);
+    }
     return a.release();
 }
 

@@ -209,6 +209,23 @@ TEST(LibTool, MalformedInputEndsWithMessageAndStatus1) {
     }
 }
 
+// From a pipe the size of the data is unknown: the whole-image readers must
+// not touch memory for rows that never arrive (a row table for 400 million
+// rows alone is 3.2 GB).
+TEST(LibTool, LyingHeaderOnAPipeCostsOnlyWhatArrives) {
+    ASSERT_TRUE(have_program("/usr/bin/time")) << "this check needs GNU time";
+    for (const char* tool : {"grayrank", "palettemake", "tagexport"}) {
+        TempDir dir;
+        const Result r = run_program("/usr/bin/time", {"-f", "%M", "-o", dir.file("peak"), tool_path(tool)},
+                                     std::string("P6\n1 400000000\n255\n\x01\x02\x03"));
+        EXPECT_EQ(r.status, 1) << tool;
+        EXPECT_NE(r.err.find(std::string(tool) + ": premature EOF"), std::string::npos) << tool << ": " << r.err;
+        std::string peak = read_file(dir.file("peak"));
+        peak.erase(0, peak.rfind('\n', peak.size() - 2) + 1);  // after time's status line
+        EXPECT_LT(std::stol(peak), 256 * 1024) << tool << " peak KB";  // sanitizer builds included
+    }
+}
+
 TEST(LibTool, LyingHeaderInRegularFileRefusedBeforeOutput) {
     TempDir dir;
     const std::string path = dir.write("big.ppm", "P6\n100000 100000\n255\nabc");

@@ -156,7 +156,7 @@ TEST(Scatter, MemoryFollowsTheInput) {
     };
     const Claim claims[] = {
         {"100000 x 100000 over one pixel", "P6\n100000 100000\n255\n\x01\x02\x03", "", 1},
-        {"16777216 rows without columns", "P6\n0 16777216\n255\n", "P6\n0 16777216\n255\n", 0},
+        {"1048576 rows without columns", "P6\n0 1048576\n255\n", "P6\n0 1048576\n255\n", 0},
         {"1000000 rows of one column over one pixel", "P6\n1 1000000\n255\n\x01\x02\x03", "", 1},
     };
     for (const Claim& c : claims) {

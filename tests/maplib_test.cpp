@@ -46,11 +46,19 @@ std::string capture(F write) {
     char* buf = nullptr;
     std::size_t len = 0;
     FILE* f = open_memstream(&buf, &len);
+    // Closed and freed also when write() unwinds through the error hook.
+    struct Closer {
+        FILE* f;
+        char*& buf;
+        ~Closer() {
+            if (f) std::fclose(f);
+            std::free(buf);
+        }
+    } closer{f, buf};
     write(f);
     std::fclose(f);
-    std::string s(buf, len);
-    std::free(buf);
-    return s;
+    closer.f = nullptr;
+    return std::string(buf, len);
 }
 
 std::vector<int> read_all_pnm(const std::string& bytes, int* maxval_out = nullptr, int* format_out = nullptr) {
@@ -222,7 +230,10 @@ TEST(LibTool, LyingHeaderOnAPipeCostsOnlyWhatArrives) {
         EXPECT_NE(r.err.find(std::string(tool) + ": premature EOF"), std::string::npos) << tool << ": " << r.err;
         std::string peak = read_file(dir.file("peak"));
         peak.erase(0, peak.rfind('\n', peak.size() - 2) + 1);  // after time's status line
-        EXPECT_LT(std::stol(peak), 256 * 1024) << tool << " peak KB";  // sanitizer builds included
+#if !defined(__SANITIZE_ADDRESS__)
+        // (The address sanitizer writes shadow memory for the whole block.)
+        EXPECT_LT(std::stol(peak), 64 * 1024) << tool << " peak KB";
+#endif
     }
 }
 

@@ -142,42 +142,6 @@ TEST(Border, StreamsTallImages) {
     EXPECT_EQ(r.out, pgm(3, rows, 255, want));
 }
 
-// Peak resident size in KB of `tool args` reading `file` through a pipe
-// (the largest of sh, cat and the tool), or -1 if the run failed.
-long peak_kb_through_pipe(const std::string& tool, const std::vector<std::string>& args,
-                          const std::string& file) {
-    std::string script = "cat \"$0\" | \"$1\"";
-    for (std::size_t i = 0; i < args.size(); ++i) script += " \"$" + std::to_string(i + 2) + "\"";
-    script += " > /dev/null";
-    std::vector<std::string> words = {"sh", "-c", script, file, tool_path(tool)};
-    words.insert(words.end(), args.begin(), args.end());
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execv("/bin/sh", argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage used{};
-    if (pid < 0 || wait4(pid, &status, 0, &used) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return used.ru_maxrss;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 // Two padded rows, whatever the height.
 TEST(Border, TallMapFromAPipeKeepsFewRows) {
     TempDir dir;
@@ -193,7 +157,7 @@ TEST(Border, TallMapFromAPipeKeepsFewRows) {
     ASSERT_GT(tall_kb, 0);
     ASSERT_GT(short_kb, 0);
     EXPECT_LT(tall_kb - short_kb, 4 * 1024) << "grows with the height";
-    if (!sanitized) {
+    if (!sanitized_build) {
         EXPECT_LT(tall_kb, 32 * 1024);
     }
 }
@@ -218,7 +182,7 @@ TEST(Border, WideHeaderWithoutDataFailsCheaply) {
     ASSERT_EQ(wait4(pid, &status, 0, &used), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    if (!sanitized) {
+    if (!sanitized_build) {
         EXPECT_LT(used.ru_maxrss, 64 * 1024);
     }
     const Result r = run_tool("border", {"-t1", "-l1", path});

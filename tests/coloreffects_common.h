@@ -30,23 +30,11 @@ inline ::testing::AssertionResult clean_failure(const testing_tools::Result& r, 
     return ::testing::AssertionSuccess();
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 // The tall map of the memory checks; a sanitizer build runs far slower and
 // measures its own shadow memory, so it streams fewer rows and only the
 // growth with the height is checked there.
 constexpr int tall_cols = 2000;
-constexpr int tall_rows = sanitized ? 4000 : 40000;
+constexpr int tall_rows = testing_tools::sanitized_build ? 4000 : 40000;
 constexpr int short_rows = 10;
 constexpr long bound_kb = 16 * 1024;
 constexpr long growth_kb = 4 * 1024;
@@ -159,7 +147,7 @@ inline void expect_streams(const std::string& tool, const std::vector<std::strin
     ASSERT_GT(tall_kb, 0) << tool << " failed on the tall map";
     ASSERT_GT(short_kb, 0) << tool << " failed on the short map";
     EXPECT_LT(tall_kb - short_kb, growth_kb) << tool << " grows with the height";
-    if (!sanitized) {
+    if (!testing_tools::sanitized_build) {
         EXPECT_LT(tall_kb, bound_kb) << tool;
     }
 }

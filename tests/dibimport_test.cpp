@@ -265,18 +265,6 @@ TEST(Dibimport, HugeHeaderSizesStopAtTheData) {
     EXPECT_NE(r.err.find("dibimport: standard input: read error"), std::string::npos) << r.err;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 // Found by fuzzing: a header of no rows but 469762053 columns had a 2.8 GB
 // output row allocated. The map is written without it, within 1 GB of
 // address space (the limit is left out under AddressSanitizer, whose shadow
@@ -287,7 +275,7 @@ TEST(Dibimport, WideMapOfNoRowsAllocatesNoRow) {
     b.height = 0;
     b.bitcount = 1;
     b.table = ramp(2);
-    const std::string limit = sanitized ? "" : "ulimit -v 1048576 && ";
+    const std::string limit = sanitized_build ? "" : "ulimit -v 1048576 && ";
     const Result r = run_program("sh", {"-c", limit + "exec \"$0\" -", tool_path("dibimport")}, b.bytes());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(sanitizer_report(r.err)) << r.err;

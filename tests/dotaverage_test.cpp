@@ -1,7 +1,3 @@
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <random>
 
 #include <gtest/gtest.h>
@@ -125,53 +121,11 @@ TEST(Dotaverage, PrefixesEndCleanly) {
     }
 }
 
-// Runs tool with args, reading `input` through a pipe (so the reader cannot
-// measure the file), output thrown away; gives the exit status of the tool
-// and the largest peak resident size in KB of the tool, cat and the shell.
-struct Peak {
-    int status = -1;
-    long kb = -1;
-};
-Peak peak_run(const std::string& tool, const std::vector<std::string>& args, const std::string& input) {
-    std::string script = "cat \"$0\" | \"$1\"";
-    for (std::size_t i = 0; i < args.size(); ++i) script += " \"$" + std::to_string(i + 2) + "\"";
-    script += " > /dev/null 2>&1";
-    std::vector<std::string> argv_s = {"sh", "-c", script, input, tool_path(tool)};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (std::string& s : argv_s) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        execv("/bin/sh", argv.data());
-        _exit(127);
-    }
-    Peak p;
-    int status = 0;
-    rusage usage_of{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage_of) != pid || !WIFEXITED(status)) return p;
-    p.status = WEXITSTATUS(status);
-    p.kb = usage_of.ru_maxrss;
-    return p;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 TEST(Dotaverage, KeepsTheWindowRowsOnly) {
     TempDir dir;
     // 50 million rows promised, two bytes given.
     const std::string promised = dir.write("promised.pbm", "P4\n1 50000000\n\x80\x00");
-    const Peak p = peak_run("dotaverage", {"1", "3"}, promised);
+    const PeakRun p = peak_through_pipe("dotaverage", {"1", "3"}, promised);
     EXPECT_EQ(p.status, 1);
     ASSERT_GT(p.kb, 0);
     EXPECT_LT(p.kb, 100 * 1024);
@@ -181,12 +135,12 @@ TEST(Dotaverage, KeepsTheWindowRowsOnly) {
     for (int y = 0; y < 20000; ++y) tall += std::string(250, y % 3 ? '\x5a' : '\x00');
     const std::string tall_path = dir.write("tall.pbm", tall);
     const std::string short_path = dir.write("short.pbm", "P4\n2000 10\n" + std::string(2500, '\x5a'));
-    const Peak tall_peak = peak_run("dotaverage", {"5", "7"}, tall_path);
-    const Peak short_peak = peak_run("dotaverage", {"5", "7"}, short_path);
+    const PeakRun tall_peak = peak_through_pipe("dotaverage", {"5", "7"}, tall_path);
+    const PeakRun short_peak = peak_through_pipe("dotaverage", {"5", "7"}, short_path);
     ASSERT_EQ(tall_peak.status, 0);
     ASSERT_EQ(short_peak.status, 0);
     EXPECT_LT(tall_peak.kb - short_peak.kb, 4 * 1024) << "grows with the height";
-    if (!sanitized) {
+    if (!sanitized_build) {
         EXPECT_LT(tall_peak.kb, 16 * 1024);
     }
 }

@@ -1,7 +1,3 @@
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <random>
 
@@ -173,40 +169,6 @@ TEST(Dotenlarge, ReadsNamedFileAndStopsOnShortData) {
     }
 }
 
-// Peak resident size in KB of `tool args` reading `file` through a pipe.
-long peak_kb(const std::string& tool, const std::vector<std::string>& args, const std::string& file) {
-    std::string script = "cat \"$0\" | \"$1\"";
-    for (std::size_t i = 0; i < args.size(); ++i) script += " \"$" + std::to_string(i + 2) + "\"";
-    script += " > /dev/null";
-    std::vector<std::string> argv_s = {"sh", "-c", script, file, tool_path(tool)};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (std::string& s : argv_s) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        execv("/bin/sh", argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage_of{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage_of) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return usage_of.ru_maxrss;  // the largest of sh, cat and the tool
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 TEST(Dotenlarge, TallMapFromAPipeKeepsFewRows) {
     // 2000 x 20000 holds 40 MB as one byte a pixel; a window of rows is tiny.
     TempDir dir;
@@ -215,12 +177,12 @@ TEST(Dotenlarge, TallMapFromAPipeKeepsFewRows) {
     for (int y = 0; y < 20000; ++y) tall += stripes;
     const std::string tall_path = dir.write("tall.pbm", tall);
     const std::string short_path = dir.write("short.pbm", "P4\n2000 10\n" + std::string(2500, '\x5a'));
-    const long tall_kb = peak_kb("dotenlarge", {"2"}, tall_path);
-    const long short_kb = peak_kb("dotenlarge", {"2"}, short_path);
+    const long tall_kb = peak_kb_through_pipe("dotenlarge", {"2"}, tall_path);
+    const long short_kb = peak_kb_through_pipe("dotenlarge", {"2"}, short_path);
     ASSERT_GT(tall_kb, 0);
     ASSERT_GT(short_kb, 0);
     EXPECT_LT(tall_kb - short_kb, 4 * 1024) << "grows with the height";
-    if (!sanitized) {
+    if (!sanitized_build) {
         EXPECT_LT(tall_kb, 16 * 1024);
     }
 }
@@ -230,9 +192,9 @@ TEST(Dotenlarge, WideMapWithoutRowsTouchesNoRow) {
     // none of the row buffers (16 MB each) may be filled.
     TempDir dir;
     const std::string path = dir.write("wide.pbm", "P4\n16777216 0\n");
-    const long kb = peak_kb("dotenlarge", {"1"}, path);
+    const long kb = peak_kb_through_pipe("dotenlarge", {"1"}, path);
     ASSERT_GT(kb, 0);
-    if (!sanitized) {
+    if (!sanitized_build) {
         EXPECT_LT(kb, 12 * 1024);
     }
 }

@@ -1,7 +1,3 @@
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -165,42 +161,6 @@ TEST(Edgesoften, FilesAndBadInput) {
     EXPECT_NE(r.err.find("premature EOF"), std::string::npos) << r.err;
 }
 
-// Peak resident size in KB of `tool args` reading `file` through a pipe
-// (the largest of sh, cat and the tool), or -1 if the run failed.
-long peak_kb_through_pipe(const std::string& tool, const std::vector<std::string>& args,
-                          const std::string& file) {
-    std::string script = "cat \"$0\" | \"$1\"";
-    for (std::size_t i = 0; i < args.size(); ++i) script += " \"$" + std::to_string(i + 2) + "\"";
-    script += " > /dev/null";
-    std::vector<std::string> words = {"sh", "-c", script, file, tool_path(tool)};
-    words.insert(words.end(), args.begin(), args.end());
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execv("/bin/sh", argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage used{};
-    if (pid < 0 || wait4(pid, &status, 0, &used) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return used.ru_maxrss;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 // A bit map of 2000 columns: diagonal stripes, so that many pixels soften.
 std::string wide_bits(int rows) {
     std::string s = "P4\n2000 " + std::to_string(rows) + "\n";
@@ -219,7 +179,7 @@ TEST(Edgesoften, TallMapFromAPipeKeepsFewRows) {
     ASSERT_GT(tall_kb, 0);
     ASSERT_GT(short_kb, 0);
     EXPECT_LT(tall_kb - short_kb, 4 * 1024) << "grows with the height";
-    if (!sanitized) {
+    if (!sanitized_build) {
         EXPECT_LT(tall_kb, 32 * 1024);
     }
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -252,6 +253,34 @@ void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+PeakRun peak_through_pipe(const std::string& tool, const std::vector<std::string>& args, const std::string& file) {
+    std::string script = "cat \"$0\" | \"$1\"";
+    for (std::size_t i = 0; i < args.size(); ++i) script += " \"$" + std::to_string(i + 2) + "\"";
+    script += " > /dev/null 2>&1";
+    std::vector<std::string> words = {"sh", "-c", script, file, tool_path(tool)};
+    words.insert(words.end(), args.begin(), args.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv("/bin/sh", argv.data());
+        _exit(127);
+    }
+    PeakRun run;
+    int status = 0;
+    rusage used{};
+    if (pid < 0 || wait4(pid, &status, 0, &used) != pid || !WIFEXITED(status)) return run;
+    run.status = WEXITSTATUS(status);
+    run.kb = used.ru_maxrss;
+    return run;
+}
+
+long peak_kb_through_pipe(const std::string& tool, const std::vector<std::string>& args, const std::string& file) {
+    const PeakRun run = peak_through_pipe(tool, args, file);
+    return run.status == 0 ? run.kb : -1;
 }
 
 }  // namespace testing_tools

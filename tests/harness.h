@@ -59,4 +59,29 @@ private:
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
+// `tool args` reading `file` through `cat file |`, its output and messages
+// thrown away: the tool's exit status (-1 when it did not exit) and the
+// largest peak resident size in KB of the shell, cat and the tool.
+struct PeakRun {
+    int status = -1;
+    long kb = -1;
+};
+PeakRun peak_through_pipe(const std::string& tool, const std::vector<std::string>& args, const std::string& file);
+// The same peak for a run that must succeed; -1 when the tool fails.
+long peak_kb_through_pipe(const std::string& tool, const std::vector<std::string>& args, const std::string& file);
+
+// True under AddressSanitizer, whose shadow memory (and slowness) leaves
+// absolute bounds on a tool's peak memory meaningless.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool sanitized_build = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool sanitized_build = true;
+#else
+inline constexpr bool sanitized_build = false;
+#endif
+#else
+inline constexpr bool sanitized_build = false;
+#endif
+
 }  // namespace testing_tools

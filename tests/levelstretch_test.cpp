@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "harness.h"
 
@@ -169,29 +166,6 @@ TEST(Levelstretch, TruncatedInputNeverCrashes) {
     }
 }
 
-// Peak resident size in KB of `levelstretch args` reading `file` through a
-// pipe (the largest of sh, cat and the tool).
-long peak_kb(const std::vector<std::string>& args, const std::string& file) {
-    std::string script = "cat \"$0\" | \"$1\"";
-    for (std::size_t i = 0; i < args.size(); ++i) script += " \"$" + std::to_string(i + 2) + "\"";
-    script += " > /dev/null 2>&1";
-    std::vector<std::string> argv_s = {"sh", "-c", script, file, tool_path("levelstretch")};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (std::string& a : argv_s) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv("/bin/sh", argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage_of{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage_of) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return usage_of.ru_maxrss;
-}
-
 TEST(Levelstretch, ValuesStreamATallMapFromAPipe) {
     // 1000 x 16000 color pixels are 48 MB; with both levels given only a row
     // is held. The histogram path must hold the whole picture.
@@ -208,13 +182,13 @@ TEST(Levelstretch, ValuesStreamATallMapFromAPipe) {
         return rows;
     }());
     const std::vector<std::string> values = {"-bv", "10", "-wv", "200"};
-    const long tall_kb = peak_kb(values, tall_path);
-    const long short_kb = peak_kb(values, short_path);
+    const long tall_kb = peak_kb_through_pipe("levelstretch", values, tall_path);
+    const long short_kb = peak_kb_through_pipe("levelstretch", values, short_path);
     ASSERT_GT(tall_kb, 0);
     ASSERT_GT(short_kb, 0);
     EXPECT_LT(tall_kb - short_kb, 4 * 1024) << "grows with the height";
     // The same measure does see a picture held whole.
-    const long whole_kb = peak_kb({}, tall_path);
+    const long whole_kb = peak_kb_through_pipe("levelstretch", {}, tall_path);
     EXPECT_GT(whole_kb - short_kb, 40 * 1024);
 }
 

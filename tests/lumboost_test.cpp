@@ -243,7 +243,7 @@ TEST(Lumboost, TallMap) {
     ASSERT_GT(tall_kb, 0);
     ASSERT_GT(short_kb, 0);
     EXPECT_LT(tall_kb - short_kb, tall::growth_kb) << "grows with the height";
-    if (!tall::sanitized) {
+    if (!testing_tools::sanitized_build) {
         EXPECT_LT(tall_kb, tall::bound_kb);
     }
 }

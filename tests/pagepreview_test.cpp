@@ -1,7 +1,3 @@
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "harness.h"
@@ -101,42 +97,12 @@ TEST(Pagepreview, NamedFileAndPrefixes) {
     }
 }
 
-// Runs tool with args, reading `input` through a pipe (so the reader cannot
-// measure the file), output thrown away; gives the exit status of the tool
-// and the largest peak resident size in KB of the tool, cat and the shell.
-struct Peak {
-    int status = -1;
-    long kb = -1;
-};
-Peak peak_run(const std::string& tool, const std::vector<std::string>& args, const std::string& input) {
-    std::string script = "cat \"$0\" | \"$1\"";
-    for (std::size_t i = 0; i < args.size(); ++i) script += " \"$" + std::to_string(i + 2) + "\"";
-    script += " > /dev/null 2>&1";
-    std::vector<std::string> argv_s = {"sh", "-c", script, input, tool_path(tool)};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (std::string& s : argv_s) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        execv("/bin/sh", argv.data());
-        _exit(127);
-    }
-    Peak p;
-    int status = 0;
-    rusage usage_of{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage_of) != pid || !WIFEXITED(status)) return p;
-    p.status = WEXITSTATUS(status);
-    p.kb = usage_of.ru_maxrss;
-    return p;
-}
-
 TEST(Pagepreview, RowsPromisedButMissingCostNothing) {
     // 50 million rows of one pixel promised, two bytes given: a reader that
     // sizes its storage by the header would take hundreds of MB first.
     TempDir dir;
     const std::string path = dir.write("short.pbm", "P4\n1 50000000\n\x80\x00");
-    const Peak p = peak_run("pagepreview", {}, path);
+    const PeakRun p = peak_through_pipe("pagepreview", {}, path);
     EXPECT_EQ(p.status, 1);
     ASSERT_GT(p.kb, 0);
     EXPECT_LT(p.kb, 100 * 1024);

@@ -128,18 +128,6 @@ long peak_kb(const std::vector<std::string>& args) {
     return usage_of.ru_maxrss;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 TEST(Textshade, TallMapKeepsOneRow) {
     // 3000 x 8000 samples are 48 MB held whole; one row is 6 KB.
     const long tall_kb = peak_kb({"8000", "3000"});
@@ -147,7 +135,7 @@ TEST(Textshade, TallMapKeepsOneRow) {
     ASSERT_GT(tall_kb, 0);
     ASSERT_GT(short_kb, 0);
     EXPECT_LT(tall_kb - short_kb, 4 * 1024) << "grows with the height";
-    if (!sanitized) {
+    if (!sanitized_build) {
         EXPECT_LT(tall_kb, 16 * 1024);
     }
 }

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <exception>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -130,11 +129,7 @@ inline long peak_kb(const std::string& tool, const std::vector<std::string>& arg
                     WEXITSTATUS(status) == 0;
     for (pid_t w : writers) waitpid(w, nullptr, 0);
     if (!ok) return -1;
-    try {
-        return std::stol(testing_tools::read_file(report));
-    } catch (const std::exception&) {
-        return -1;
-    }
+    return testing_tools::time_report_kb(report);
 }
 
 // The tool on the tall map against the same tool on a short one: the growth

@@ -283,4 +283,18 @@ long peak_kb_through_pipe(const std::string& tool, const std::vector<std::string
     return run.status == 0 ? run.kb : -1;
 }
 
+long time_report_kb(const std::string& report) {
+    std::string text;
+    try {
+        text = read_file(report);
+    } catch (const std::exception&) {
+        return -1;
+    }
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    const std::string last = text.substr(text.rfind('\n') + 1);  // npos + 1 is 0
+    char* end = nullptr;
+    const long kb = std::strtol(last.c_str(), &end, 10);
+    return end != last.c_str() && *end == '\0' ? kb : -1;
+}
+
 }  // namespace testing_tools

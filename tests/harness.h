@@ -70,6 +70,10 @@ PeakRun peak_through_pipe(const std::string& tool, const std::vector<std::string
 // The same peak for a run that must succeed; -1 when the tool fails.
 long peak_kb_through_pipe(const std::string& tool, const std::vector<std::string>& args, const std::string& file);
 
+// The peak resident size in KB that GNU time's "-f %M -o report" wrote, or -1.
+// After a failed run time puts a status line first; the figure is the last line.
+long time_report_kb(const std::string& report);
+
 // True under AddressSanitizer, whose shadow memory (and slowness) leaves
 // absolute bounds on a tool's peak memory meaningless.
 #if defined(__SANITIZE_ADDRESS__)

@@ -228,12 +228,12 @@ TEST(LibTool, LyingHeaderOnAPipeCostsOnlyWhatArrives) {
                                      std::string("P6\n1 400000000\n255\n\x01\x02\x03"));
         EXPECT_EQ(r.status, 1) << tool;
         EXPECT_NE(r.err.find(std::string(tool) + ": premature EOF"), std::string::npos) << tool << ": " << r.err;
-        std::string peak = read_file(dir.file("peak"));
-        peak.erase(0, peak.rfind('\n', peak.size() - 2) + 1);  // after time's status line
-#if !defined(__SANITIZE_ADDRESS__)
+        const long kb = time_report_kb(dir.file("peak"));
+        ASSERT_GT(kb, 0) << tool;
         // (The address sanitizer writes shadow memory for the whole block.)
-        EXPECT_LT(std::stol(peak), 64 * 1024) << tool << " peak KB";
-#endif
+        if (!sanitized_build) {
+            EXPECT_LT(kb, 64 * 1024) << tool << " peak KB";
+        }
     }
 }
 

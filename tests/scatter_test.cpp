@@ -169,10 +169,9 @@ TEST(Scatter, MemoryFollowsTheInput) {
             EXPECT_EQ(r.err.rfind("scatter: ", 0), 0u) << c.what << ": " << r.err;
             EXPECT_EQ(r.err.find("memory"), std::string::npos) << c.what << ": " << r.err;
         }
-        // GNU time puts a line on the status first when the tool fails.
-        std::string peak = read_file(dir.file("peak"));
-        peak.erase(0, peak.rfind('\n', peak.size() - 2) + 1);
-        EXPECT_LT(std::stol(peak), 64 * 1024) << c.what;
+        const long kb = time_report_kb(dir.file("peak"));
+        ASSERT_GT(kb, 0) << c.what;
+        EXPECT_LT(kb, 64 * 1024) << c.what;
     }
 }
 

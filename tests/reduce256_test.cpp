@@ -180,6 +180,19 @@ std::vector<int> photo_like(int cols, int rows, int maxval, unsigned seed) {
     return s;
 }
 
+// reduce256, plain and with -dither, gives exactly the model's output.
+void expect_model_output(int cols, int rows, int maxval, const std::vector<int>& samples) {
+    const std::string in = ppm(cols, rows, maxval, samples);
+    for (bool dither : {false, true}) {
+        const std::string what = std::to_string(cols) + "x" + std::to_string(rows) + " maxval " +
+                                 std::to_string(maxval) + (dither ? " dithered" : "");
+        const Result r =
+            run_tool("reduce256", dither ? std::vector<std::string>{"-dither"} : std::vector<std::string>{}, in);
+        ASSERT_EQ(r.status, 0) << what << r.err;
+        EXPECT_EQ(r.out, ppm(cols, rows, maxval, model(cols, rows, maxval, samples, dither))) << what;
+    }
+}
+
 TEST(Reduce256, MatchesSecondModel) {
     struct Image {
         int cols, rows, maxval;
@@ -190,17 +203,7 @@ TEST(Reduce256, MatchesSecondModel) {
                             {33, 17, 1000, 5}, {50, 50, 65535, 6}, {20, 10, 3, 7}};
     for (const Image& im : images) {
         const std::vector<int> s = photo_like(im.cols, im.rows, im.maxval, im.seed);
-        const std::string in = ppm(im.cols, im.rows, im.maxval, s);
-        for (bool dither : {false, true}) {
-            const std::string what = std::to_string(im.cols) + "x" + std::to_string(im.rows) + " maxval " +
-                                     std::to_string(im.maxval) + (dither ? " dithered" : "");
-            const Result r = run_tool("reduce256", dither ? std::vector<std::string>{"-dither"}
-                                                          : std::vector<std::string>{},
-                                      in);
-            ASSERT_EQ(r.status, 0) << what << r.err;
-            EXPECT_EQ(r.out, ppm(im.cols, im.rows, im.maxval, model(im.cols, im.rows, im.maxval, s, dither)))
-                << what;
-        }
+        expect_model_output(im.cols, im.rows, im.maxval, s);
     }
 }
 
@@ -220,16 +223,7 @@ TEST(Reduce256, TiesGoToTheFirstEntry) {
         // Half the picture in clusters, so that heavy and light cells mix.
         const std::vector<int> clusters = photo_like(im.cols, im.rows / 2, im.maxval, im.seed);
         std::copy(clusters.begin(), clusters.end(), s.begin());
-        const std::string in = ppm(im.cols, im.rows, im.maxval, s);
-        for (bool dither : {false, true}) {
-            const std::string what = "maxval " + std::to_string(im.maxval) + (dither ? " dithered" : "");
-            const Result r = run_tool("reduce256", dither ? std::vector<std::string>{"-dither"}
-                                                          : std::vector<std::string>{},
-                                      in);
-            ASSERT_EQ(r.status, 0) << what << r.err;
-            EXPECT_EQ(r.out, ppm(im.cols, im.rows, im.maxval, model(im.cols, im.rows, im.maxval, s, dither)))
-                << what;
-        }
+        expect_model_output(im.cols, im.rows, im.maxval, s);
     }
 }
 
